@@ -1,0 +1,38 @@
+# Set-up and everyday entry points. Each installs what a fresh Debian machine lacks, then builds.
+BUILD_DIR ?= build
+ASAN_DIR ?= build-asan
+JOBS ?= $(shell nproc)
+PACKAGES := cmake g++ make libace-dev libgtest-dev mmseqs2-examples emboss-test
+DB_GZ := /usr/share/mmseqs2-examples/DB.fasta.gz
+DEMO_DIR ?= $(BUILD_DIR)/demo
+
+.PHONY: all deps build test test-asan demo clean
+
+all: build
+
+deps:
+	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  SUDO=""; [ "$$(id -u)" = 0 ] || SUDO=sudo; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing </dev/null; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Unit tests under AddressSanitizer + UndefinedBehaviorSanitizer (long-running tests left out).
+test-asan: deps
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -LE long
+
+demo: build
+	@bash tools/demo.sh $(BUILD_DIR) $(DEMO_DIR) $(DB_GZ)
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR)

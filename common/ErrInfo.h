@@ -1,0 +1,100 @@
+#ifndef PROTEOMICS_SDK_ERRINFO_H
+#define PROTEOMICS_SDK_ERRINFO_H
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+namespace proteomics_sdk {
+
+// One level of a failure trace: the innermost failure comes first, each
+// guarding level adds one "at" line with its context lines.
+class CErrInfo {
+public:
+    CErrInfo(const std::string &strClass, const std::string &strMethod, const std::string &strDetail)
+        : m_strClass(strClass), m_strMethod(strMethod), m_strDetail(strDetail) {}
+
+    void Append(const std::string &strInfo)
+    {
+        if (strInfo.empty())
+            return;
+        m_strInfo += "\t\t  ";
+        m_strInfo += strInfo;
+        m_strInfo += "\n";
+    }
+
+    void SetException(const std::exception &e) { m_strException = e.what(); }
+
+    std::string Get() const
+    {
+        return m_strException + "\t  at " + m_strClass + "::" + m_strMethod + "() " + m_strDetail + "\n" + m_strInfo;
+    }
+
+    std::string Get(const std::exception &e)
+    {
+        SetException(e);
+        return Get();
+    }
+
+    std::string m_strClass;
+    std::string m_strMethod;
+    std::string m_strDetail;
+    std::string m_strInfo;
+    std::string m_strException;
+};
+
+// Context value formatted the way every failure text formats numbers ("%d").
+inline std::string ErrNum(const std::string &strLabel, long long n)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d", static_cast<int>(n));
+    return strLabel + buf;
+}
+
+// Writes the record's text to the error stream, then throws it.
+[[noreturn]] inline void ThrowErr(const CErrInfo &err)
+{
+    std::string strText = err.Get();
+    std::cerr << strText << std::endl;
+    throw std::runtime_error(strText);
+}
+
+// The same, without writing (sites that only throw).
+[[noreturn]] inline void ThrowErrQuiet(const CErrInfo &err)
+{
+    throw std::runtime_error(err.Get());
+}
+
+// Runs a body of work under the two guarding handlers: a runtime error is
+// wrapped with this level's record, any other exception becomes a runtime
+// error with strUnknown as detail. fnContext appends the level's context.
+template <class Body, class Context>
+auto GuardErr(const char *szClass, const char *szMethod, const char *szDetail, const char *szUnknown,
+              Context fnContext, Body fnBody) -> decltype(fnBody())
+{
+    try {
+        return fnBody();
+    } catch (const std::runtime_error &e) {
+        CErrInfo err(szClass, szMethod, szDetail);
+        fnContext(err);
+        err.SetException(e);
+        ThrowErr(err);
+    } catch (...) {
+        CErrInfo err(szClass, szMethod, szUnknown);
+        fnContext(err);
+        ThrowErr(err);
+    }
+}
+
+template <class Body>
+auto GuardErr(const char *szClass, const char *szMethod, const char *szDetail, const char *szUnknown, Body fnBody)
+    -> decltype(fnBody())
+{
+    return GuardErr(szClass, szMethod, szDetail, szUnknown, [](CErrInfo &) {}, fnBody);
+}
+
+} // namespace proteomics_sdk
+
+#endif
