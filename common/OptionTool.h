@@ -1,0 +1,150 @@
+#ifndef PROTEOMICS_SDK_OPTIONTOOL_H
+#define PROTEOMICS_SDK_OPTIONTOOL_H
+
+#include "ErrInfo.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace proteomics_sdk {
+
+// Minimal INI reader. Lines are read as a C stream reads them with an
+// 81920-byte buffer: a longer line is taken as several lines of at most 81919
+// characters, and each piece is matched on its own.
+//
+// Values longer than the caller's buffer are truncated to size - 1 characters
+// (always zero-terminated); the caller's buffer is never overrun.
+class COptionTool {
+public:
+    static const size_t LINE_MAX_CHARS = 81919;
+
+    COptionTool(const char *szFile, const char *szApp) : m_strFile(szFile ? szFile : ""), m_strApp(szApp ? szApp : "") {}
+
+    // Lines of the file after the first header line of the section, with a
+    // lookup from "key" (text before a line's first "=") to its first line.
+    struct CSection {
+        bool bFound = false;
+        std::vector<std::string> vLines;
+        std::unordered_map<std::string, size_t> mapFirstLine;
+
+        // The value of the first line that matches the key, line ends stripped.
+        bool Find(const std::string &strKey, std::string &strValue) const
+        {
+            size_t tLine = vLines.size();
+            if (strKey.find('=') == std::string::npos) {
+                auto it = mapFirstLine.find(strKey);
+                if (it != mapFirstLine.end())
+                    tLine = it->second;
+            } else {
+                // A key holding "=" can match a line whose own first "=" comes earlier.
+                for (size_t i = 0; i < vLines.size(); ++i)
+                    if (vLines[i].size() > strKey.size() && vLines[i][strKey.size()] == '=' &&
+                        vLines[i].compare(0, strKey.size(), strKey) == 0) {
+                        tLine = i;
+                        break;
+                    }
+            }
+            if (tLine == vLines.size())
+                return false;
+            const std::string &strLine = vLines[tLine];
+            size_t tEnd = strLine.size();
+            while (tEnd > 0 && (strLine[tEnd - 1] == '\n' || strLine[tEnd - 1] == '\r'))
+                --tEnd;
+            size_t tStart = strKey.size() + 1;
+            strValue = tStart < tEnd ? strLine.substr(tStart, tEnd - tStart) : std::string();
+            return true;
+        }
+    };
+
+    // Reads the whole file once. Fails like _GetPrivateProfileString when the
+    // file cannot be opened.
+    CSection ReadSection(const std::string &strApp) const
+    {
+        CSection section;
+        std::string strText;
+        if (!_ReadFile(m_strFile, strText))
+            _ThrowNoFile();
+        const std::string strHeader = "[" + strApp + "]";
+        size_t tPos = 0;
+        while (tPos < strText.size()) {
+            size_t tLen = _NextLineLength(strText, tPos);
+            if (!section.bFound) {
+                if (tLen >= strHeader.size() && strText.compare(tPos, strHeader.size(), strHeader) == 0)
+                    section.bFound = true;
+            } else {
+                section.vLines.emplace_back(strText, tPos, tLen);
+                const std::string &strLine = section.vLines.back();
+                size_t tEq = strLine.find('=');
+                if (tEq != std::string::npos)
+                    section.mapFirstLine.emplace(strLine.substr(0, tEq), section.vLines.size() - 1);
+            }
+            tPos += tLen;
+        }
+        return section;
+    }
+
+    void _GetPrivateProfileString(const std::string &strApp, const char *szKey, const char *szDefault, char *szResult,
+                                  int nSize, const std::string &strFile) const
+    {
+        const char *szDef = szDefault ? szDefault : "";
+        if (nSize > 0)
+            szResult[0] = '\0';
+        COptionTool tool(strFile.c_str(), strApp.c_str());
+        std::string strValue;
+        try {
+            CSection section = tool.ReadSection(strApp);
+            if (!section.bFound || !section.Find(szKey ? szKey : "", strValue))
+                strValue = szDef;
+        } catch (...) {
+            CopyValue(szDef, szResult, nSize);
+            throw;
+        }
+        CopyValue(strValue, szResult, nSize);
+    }
+
+    static void CopyValue(const std::string &strValue, char *szResult, int nSize)
+    {
+        if (nSize <= 0 || !szResult)
+            return;
+        size_t tCopy = strValue.size() < static_cast<size_t>(nSize) - 1 ? strValue.size() : static_cast<size_t>(nSize) - 1;
+        std::memcpy(szResult, strValue.data(), tCopy);
+        szResult[tCopy] = '\0';
+    }
+
+    std::string m_strFile;
+    std::string m_strApp;
+
+private:
+    static size_t _NextLineLength(const std::string &strText, size_t tPos)
+    {
+        size_t tLimit = strText.size() - tPos < LINE_MAX_CHARS ? strText.size() - tPos : LINE_MAX_CHARS;
+        const void *pNl = std::memchr(strText.data() + tPos, '\n', tLimit);
+        return pNl ? static_cast<const char *>(pNl) - (strText.data() + tPos) + 1 : tLimit;
+    }
+
+    static bool _ReadFile(const std::string &strFile, std::string &strText)
+    {
+        FILE *fp = std::fopen(strFile.c_str(), "r");
+        if (!fp)
+            return false;
+        char buf[65536];
+        size_t tRead;
+        while ((tRead = std::fread(buf, 1, sizeof buf, fp)) > 0)
+            strText.append(buf, tRead);
+        bool bOk = !std::ferror(fp);
+        std::fclose(fp);
+        return bOk;
+    }
+
+    [[noreturn]] static void _ThrowNoFile()
+    {
+        ThrowErrQuiet(CErrInfo("COptionTool", "_GetPrivateProfileString", "cannot find the file."));
+    }
+};
+
+} // namespace proteomics_sdk
+
+#endif
