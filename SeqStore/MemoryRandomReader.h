@@ -1,0 +1,50 @@
+#ifndef SEQSTORE_MEMORYRANDOMREADER_H
+#define SEQSTORE_MEMORYRANDOMREADER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "RandomReader.h"
+
+namespace ProteinIndex {
+
+// Keeps a whole FASTA database in memory as one residue buffer:
+// [gap][protein 0][gap][protein 1]...[gap][protein n-1][gap].
+class CMemoryRandomReader : public CRandomReader {
+public:
+    // tMaxPos: largest position index records can hold (they store u32).
+    explicit CMemoryRandomReader(size_t tMaxPos = UINT32_MAX);
+    CMemoryRandomReader(const CMemoryRandomReader &) = delete;
+    CMemoryRandomReader &operator=(const CMemoryRandomReader &) = delete;
+
+    void Open(const std::string &strWorkDir, const std::string &strDBName) override;
+    void ReadProteinSQ(std::string &strSQ, size_t tProID) const override;
+    size_t GetProteinNum() const override;
+    size_t GetProteinPos(size_t tProID) const override;
+    size_t GetProteinSQPos(size_t tProID) const override;
+    void ReadPepSQ(std::string &strSQ, size_t tPos, unsigned char cLen) const override;
+    void ReadProteinPepSQEX(std::string &strSQ, size_t tProID, size_t tOffset, unsigned char cLen) const override;
+    void ReadPepSQEX(std::string &strSQ, size_t tPos, unsigned char cLen) const override;
+    std::string GetProteinAC(size_t tProID) const override;
+
+    size_t GetProteinLen(size_t tProID) const;
+    const std::string &GetDBPath() const { return m_strDBPath; }
+
+private:
+    std::string _ResolvePath(const std::string &strWorkDir, const std::string &strDBName) const;
+    static std::string _ReadFile(const std::string &strPath);
+    void _Parse(const std::string &strText, std::string &strSQ, std::vector<size_t> &vtProPos,
+                std::vector<std::string> &vstrAC) const;
+    void _CheckProID(const char *szMethod, size_t tProID) const;
+
+    size_t m_tMaxPos;
+    std::string m_strDBPath;
+    std::string m_strSQ;             // residue buffer with gaps
+    std::vector<size_t> m_vtProPos;  // gap offset of each protein, plus the final gap
+    std::vector<std::string> m_vstrAC;
+};
+
+} // namespace ProteinIndex
+
+#endif

@@ -1,0 +1,28 @@
+#include "RandomReader.h"
+
+#include <cstring>
+
+#include "ErrInfo.h"
+
+namespace ProteinIndex {
+
+using proteomics_sdk::CErrInfo;
+
+std::string_view CRandomReader::PeekPepSQ(size_t tPos, unsigned char cLen) const
+{
+    // A gap byte inside the range means it crosses a protein boundary.
+    if (tPos > m_tSQSize || cLen > m_tSQSize - tPos || (cLen && std::memchr(m_pSQ + tPos, '\0', cLen)))
+        _ThrowBadRange("ReadPepSQ", tPos, cLen);
+    return std::string_view(m_pSQ + tPos, cLen);
+}
+
+void CRandomReader::_ThrowBadRange(const char *szMethod, size_t tPos, size_t tLen) const
+{
+    CErrInfo err("CRandomReader", szMethod, "Position outside the protein sequences!");
+    err.Append("tPos = " + std::to_string(tPos));
+    err.Append("cLen = " + std::to_string(tLen));
+    err.Append("tSize = " + std::to_string(m_tSQSize));
+    proteomics_sdk::ThrowErr(err);
+}
+
+} // namespace ProteinIndex

@@ -1,0 +1,65 @@
+#ifndef SEQSTORE_RANDOMREADER_H
+#define SEQSTORE_RANDOMREADER_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ProteinIndex {
+
+enum ProteinRandomReaderType {
+    Protein_Random_Default = 0,
+    Protein_Random_Index_Disk = 1,
+    Protein_Random_Index_Memory = 2,
+    Protein_Random_Index_Map = 3,
+};
+
+// Serves one protein database: sequences by protein number, peptide text by
+// position. Positions address one residue space in which every protein is
+// preceded by an 8-byte gap, so GetProteinSQPos(i) == GetProteinPos(i) + 8.
+// Every failure is a std::runtime_error (text also written to stderr).
+class CRandomReader {
+public:
+    virtual ~CRandomReader() = default;
+
+    // The order of these operations is the interface's virtual table order.
+    virtual void Open(const std::string &strWorkDir, const std::string &strDBName) = 0;
+    virtual void ReadProteinSQ(std::string &strSQ, size_t tProID) const = 0;
+    virtual size_t GetProteinNum() const = 0;
+    virtual size_t GetProteinPos(size_t tProID) const = 0;
+    virtual size_t GetProteinSQPos(size_t tProID) const = 0;
+    virtual void ReadPepSQ(std::string &strSQ, size_t tPos, unsigned char cLen) const = 0;
+    // Extended form: previous residue, ".", peptide, ".", next residue; "-" at a terminus.
+    virtual void ReadProteinPepSQEX(std::string &strSQ, size_t tProID, size_t tOffset, unsigned char cLen) const = 0;
+    virtual void ReadPepSQEX(std::string &strSQ, size_t tPos, unsigned char cLen) const = 0;
+    // Accession: header text up to the first blank or tab.
+    virtual std::string GetProteinAC(size_t tProID) const = 0;
+
+    // Non-virtual access for hot comparators: the residues at [tPos, tPos + cLen),
+    // valid until the next Open. Same checks as ReadPepSQ.
+    std::string_view PeekPepSQ(size_t tPos, unsigned char cLen) const;
+    const char *GetSQBuffer() const { return m_pSQ; }
+    size_t GetSQBufferSize() const { return m_tSQSize; }
+
+protected:
+    CRandomReader() = default;
+    CRandomReader(const CRandomReader &) = default;
+    CRandomReader &operator=(const CRandomReader &) = default;
+
+    // Gap bytes are '\0', which never occurs in residues.
+    static constexpr size_t GAP_SIZE = 8;
+    void _SetSQBuffer(const char *pSQ, size_t tSize)
+    {
+        m_pSQ = pSQ;
+        m_tSQSize = tSize;
+    }
+    [[noreturn]] void _ThrowBadRange(const char *szMethod, size_t tPos, size_t tLen) const;
+
+private:
+    const char *m_pSQ = nullptr;
+    size_t m_tSQSize = 0;
+};
+
+} // namespace ProteinIndex
+
+#endif
