@@ -1,0 +1,39 @@
+#include "Shuffle.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "PluginException.h"
+
+namespace proteomics_sdk {
+
+void CShuffle::Run(CProtein &InPro, CProtein &OutPro)
+{
+    GuardPlugin(
+        "CShuffle", "Run",
+        [&](CErrInfo &err) {
+            err.Append("OutPro.m_strAC: " + OutPro.m_strAC);
+            err.Append("OutPro.m_strDE: " + OutPro.m_strDE);
+            err.Append("InPro.m_strSQ: " + InPro.m_strSQ);
+            err.Append("OutPro.m_strSQ: " + OutPro.m_strSQ);
+        },
+        [&] {
+            OutPro.m_strAC.clear();
+            OutPro.m_strDE.clear();
+            OutPro.m_strSQ.clear();
+            std::vector<char> vPool(InPro.m_strSQ.begin(), InPro.m_strSQ.end());
+            std::srand(static_cast<unsigned>(std::rand()));
+            // Draw order fixed by rand(): the decoys of the family's other
+            // programs come out the same for the same generator state.
+            OutPro.m_strSQ.reserve(vPool.size());
+            while (!vPool.empty()) {
+                const std::size_t k = static_cast<std::size_t>(std::rand()) % vPool.size();
+                OutPro.m_strSQ += vPool[k];
+                vPool.erase(vPool.begin() + static_cast<std::ptrdiff_t>(k));
+            }
+            OutPro.m_strAC = InPro.m_strAC;
+            OutPro.m_strDE = InPro.m_strDE;
+        });
+}
+
+} // namespace proteomics_sdk

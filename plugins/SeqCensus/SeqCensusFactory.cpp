@@ -1,0 +1,11 @@
+#include "SeqCensusFactory.h"
+
+namespace proteomics_sdk {
+
+CSeqCensusFactory::CSeqCensusFactory() = default;
+
+CSeqCensusFactory::~CSeqCensusFactory() = default;
+
+CSeqCensusFactory &CSeqCensusFactory::operator=(const CSeqCensusFactory &) { return *this; }
+
+} // namespace proteomics_sdk
