@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include "../../common/tests/TestFiles.h"
+#include "DATReader.h"
+
+using namespace plugin_tests;
+using proteomics_sdk::CDATReader;
+using proteomics_sdk::CProtein;
+
+namespace {
+
+class DATReaderTest : public ::testing::Test {
+protected:
+    void TearDown() override { RemoveScratch(); }
+};
+
+std::string WhatOf(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const std::runtime_error &) {
+        return "unexpected runtime_error";
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "nothing thrown";
+}
+
+} // namespace
+
+TEST_F(DATReaderTest, WorkedExample)
+{
+    CDATReader reader;
+    ASSERT_TRUE(reader.Open(Fixture("hba.dat")));
+    EXPECT_EQ(reader.GetDBType(), ProDB_Dat);
+    const CProtein pro = reader.ReadNextProtein();
+    EXPECT_EQ(pro.m_strID, "HBA_HUMAN Reviewed; 142 AA.");
+    EXPECT_EQ(pro.m_strAC, "P69905|HBA_HUMAN");
+    EXPECT_EQ(pro.m_strDE, "Hemoglobin subunit alpha - Homo sapiens (Human)");
+    EXPECT_EQ(pro.m_strOS, "Homo sapiens (Human).");
+    EXPECT_EQ(pro.m_strSQ, "MVLSPADKTNVKAAWGKVGA");
+    EXPECT_FALSE(reader.IsEnd());
+}
+
+TEST_F(DATReaderTest, SequentialLoopEndsWithOneEmptyRecord)
+{
+    CDATReader reader;
+    ASSERT_TRUE(reader.Open(Fixture("two.dat")));
+    std::vector<CProtein> vPro;
+    while (!reader.IsEnd())
+        vPro.push_back(reader.ReadNextProtein());
+    ASSERT_EQ(vPro.size(), 3u);
+    // Several AC lines: the first accession wins; no bracket: the full stop goes.
+    EXPECT_EQ(vPro[0].m_strAC, "Q1|PROX_TEST");
+    EXPECT_EQ(vPro[0].m_strDE, "Protein X - Testus organismus");
+    EXPECT_EQ(vPro[0].m_strSQ, "MKVLAAGG");
+    // No OS line: the description ends in " - ".
+    EXPECT_EQ(vPro[1].m_strAC, "Q9|NOOS_TEST");
+    EXPECT_EQ(vPro[1].m_strDE, "Lonely protein - ");
+    EXPECT_EQ(vPro[1].m_strOS, "");
+    EXPECT_EQ(vPro[1].m_strSQ, "MKV");
+    EXPECT_TRUE(vPro[2].m_strAC.empty() && vPro[2].m_strID.empty() && vPro[2].m_strSQ.empty());
+}
+
+TEST_F(DATReaderTest, DescriptionShaping)
+{
+    struct Case {
+        std::string strDELines, strDE;
+    } cases[] = {
+        {"DE   (Leading) bracket.\n", "(Leading) bracket. - Org"},
+        {"DE   First line\nDE   (Second).\n", "First line - Org"},
+        {"DE   RecName: Full=Foo;\nDE   AltName: Full=Bar;\n", "RecName: Full=Foo;|AltName: Full=Bar - Org"},
+        {"DE   X\n", "X - Org"},
+        {"", " - Org"},
+    };
+    for (const Case &c : cases) {
+        const std::string strPath = WriteScratch(
+            "de.dat", "ID   N_T x\nAC   A1;\n" + c.strDELines + "OS   Org.\nSQ   SEQUENCE\n     MK\n//\n");
+        CDATReader reader;
+        ASSERT_TRUE(reader.Open(strPath));
+        EXPECT_EQ(reader.ReadNextProtein().m_strDE, c.strDE) << c.strDELines;
+    }
+}
+
+TEST_F(DATReaderTest, ByPositionAndUnsupportedLookUps)
+{
+    CDATReader reader;
+    ASSERT_TRUE(reader.Open(Fixture("two.dat")));
+    EXPECT_EQ(reader.ReadProteinByID(1).m_strAC, "Q9|NOOS_TEST");
+    EXPECT_EQ(reader.ReadProteinByID(0).m_strAC, "Q1|PROX_TEST");
+    EXPECT_EQ(reader.ReadNextProtein().m_strAC, "Q9|NOOS_TEST");
+    const CProtein past = reader.ReadProteinByID(2);
+    EXPECT_TRUE(past.m_strAC.empty() && past.m_strSQ.empty());
+    EXPECT_TRUE(reader.IsEnd());
+    EXPECT_TRUE(reader.ReadProteinByProAC("Q1").m_strAC.empty());
+    EXPECT_EQ(reader.TotalProNumInFile(), 0u);
+    EXPECT_NEAR(reader.massCalculate("PEPTIDE", 1), 799.35994, 1e-6);
+}
+
+TEST_F(DATReaderTest, EntryCutOffBeforeSequenceStopsAtEndOfFile)
+{
+    CDATReader reader;
+    ASSERT_TRUE(reader.Open(Fixture("truncated.dat")));
+    const CProtein pro = reader.ReadNextProtein();
+    EXPECT_EQ(pro.m_strAC, "Q7|CUT_TEST");
+    EXPECT_TRUE(pro.m_strSQ.empty());
+    EXPECT_TRUE(reader.IsEnd());
+    // Also when the last tagged line has no line end.
+    ASSERT_TRUE(reader.Open(WriteScratch("cut.dat", "ID   CUT2 x\nAC   Q8;")));
+    EXPECT_EQ(reader.ReadNextProtein().m_strAC, "Q8|CUT2");
+    EXPECT_TRUE(reader.IsEnd());
+}
+
+TEST_F(DATReaderTest, LineEndsAndOverLongLines)
+{
+    CDATReader reader;
+    // CRLF, and a file whose closing line has no line end.
+    ASSERT_TRUE(reader.Open(WriteScratch(
+        "crlf.dat", "ID   C_T x\r\nAC   C1;\r\nDE   Crlf.\r\nOS   Org.\r\nSQ   S\r\n     MK VL\r\n     AA\r\n//")));
+    CProtein pro = reader.ReadNextProtein();
+    EXPECT_EQ(pro.m_strAC, "C1|C_T");
+    EXPECT_EQ(pro.m_strDE, "Crlf - Org");
+    EXPECT_EQ(pro.m_strSQ, "MKVLAA");
+    EXPECT_TRUE(reader.IsEnd());
+
+    // Last sequence line without a line end and without "//".
+    ASSERT_TRUE(reader.Open(WriteScratch("open.dat", "ID   O_T x\nAC   O1;\nSQ   S\n     MK\n     VL")));
+    EXPECT_EQ(reader.ReadNextProtein().m_strSQ, "MKVL");
+
+    const std::string strLong(50000, 'W');
+    ASSERT_TRUE(reader.Open(WriteScratch("long.dat", "ID   L_T x\nDE   " + strLong + "\nAC   L1;\nSQ   S\n     " +
+                                                         strLong + "\n     KK\n//\nID   M_T x\nAC   M1;\nSQ   S\n"
+                                                                   "     M\n//\n")));
+    pro = reader.ReadNextProtein();
+    EXPECT_EQ(pro.m_strAC, "L1|L_T") << "the rest of the long DE line is skipped";
+    EXPECT_EQ(pro.m_strSQ, strLong + "KK");
+    EXPECT_EQ(reader.ReadNextProtein().m_strAC, "M1|M_T");
+}
+
+TEST_F(DATReaderTest, ShortTaggedLineFailsWithContext)
+{
+    CDATReader reader;
+    ASSERT_TRUE(reader.Open(WriteScratch("short.dat", "ID   S_T x\nAC   S1;\nDE\nSQ   S\n     M\n//\n")));
+    const std::string strText = WhatOf([&] { reader.ReadNextProtein(); });
+    EXPECT_NE(strText.find("\t  at CDATReader::ReadNextProtein() \n\t\t  pro.m_strID: S_T x\n"
+                           "\t\t  pro.m_strAC: S1;|\n\t\t  pro.m_strDE: \n\t\t  pro.m_strOS: \n"),
+              std::string::npos)
+        << strText;
+
+    ASSERT_TRUE(reader.Open(WriteScratch("shortsq.dat", "ID   S_T x\nAC   S1;\nSQ   S\nMK\n//\n")));
+    EXPECT_NE(WhatOf([&] { reader.ReadNextProtein(); }).find("at CDATReader::ReadNextProtein_Step2() \n"),
+              std::string::npos);
+}
+
+TEST_F(DATReaderTest, EmptyAndForeignFiles)
+{
+    CDATReader reader;
+    EXPECT_FALSE(reader.Open(ScratchPath("missing.dat")));
+    ASSERT_TRUE(reader.Open(Fixture("empty.fasta")));
+    EXPECT_TRUE(reader.ReadNextProtein().m_strAC.empty());
+    EXPECT_TRUE(reader.IsEnd());
+    // A file without any "SQ" line ends at the end of the file rather than looping.
+    ASSERT_TRUE(reader.Open(Fixture("not_a_db.txt")));
+    EXPECT_TRUE(reader.ReadNextProtein().m_strSQ.empty());
+    EXPECT_TRUE(reader.IsEnd());
+}
