@@ -1,0 +1,187 @@
+#include "MetaReader.h"
+
+#include "ErrInfo.h"
+#include "IndexRecordIO.h"
+#include "WorkDir.h"
+
+namespace PeptideIndex {
+
+using proteomics_sdk::CErrInfo;
+using proteomics_sdk::ErrNum;
+using proteomics_sdk::GuardErr;
+using proteomics_sdk::ThrowErr;
+
+namespace {
+
+const char *const CLASS_NAME = "CMetaReader";
+const char *const UNKNOWN = "Caught an unkown exception!";
+
+[[noreturn]] void Fail(const char *szMethod, const char *szDetail, const std::string &strInfo = "")
+{
+    CErrInfo err(CLASS_NAME, szMethod, szDetail);
+    err.Append(strInfo);
+    ThrowErr(err);
+}
+
+} // namespace
+
+CMetaReader::CMetaReader(const CMetaReader &other)
+    : m_stMetaHead(other.m_stMetaHead), m_vstMetaItem(other.m_vstMetaItem), m_strWorkDir(other.m_strWorkDir),
+      m_strMetaName(other.m_strMetaName)
+{
+}
+
+CMetaReader &CMetaReader::operator=(const CMetaReader &other)
+{
+    if (this != &other) {
+        CloseFile();
+        m_stMetaHead = other.m_stMetaHead;
+        m_vstMetaItem = other.m_vstMetaItem;
+        m_strWorkDir = other.m_strWorkDir;
+        m_strMetaName = other.m_strMetaName;
+    }
+    return *this;
+}
+
+// Closing here keeps a forgotten CloseFile from leaking the handle.
+CMetaReader::~CMetaReader() { CloseFile(); }
+
+void CMetaReader::Load(std::string strWorkPath, std::string strMetaName)
+{
+    auto fnContext = [&](CErrInfo &err) {
+        err.Append("strWorkPath = " + strWorkPath);
+        err.Append("strMetaName = " + strMetaName);
+    };
+    if (strWorkPath.empty() || strMetaName.empty()) {
+        CErrInfo err(CLASS_NAME, "Load", "Strings should not be null!");
+        fnContext(err);
+        ThrowErr(err);
+    }
+    GuardErr(CLASS_NAME, "Load", "", UNKNOWN, fnContext, [&] {
+        // Read everything into locals first; commit only when all of it is sound.
+        const std::string strWorkDir = ProteinIndex::NormaliseWorkDir(strWorkPath);
+        FILE *fp = _Open(strWorkDir + strMetaName);
+        _META_HEAD stHead;
+        std::vector<_META_ITEM> vstItems;
+        try {
+            _ReadHead(fp, stHead);
+            _ReadItems(fp, stHead, vstItems);
+        } catch (...) {
+            std::fclose(fp);
+            throw;
+        }
+        CloseFile();
+        m_fpMeta = fp;
+        m_strWorkDir = strWorkDir;
+        m_strMetaName = strMetaName;
+        m_stMetaHead = stHead;
+        m_vstMetaItem = std::move(vstItems);
+    });
+}
+
+void CMetaReader::SetWorkDir(const char *szWorkDir)
+{
+    if (!szWorkDir)
+        Fail("SetWorkDir", "");
+    m_strWorkDir = ProteinIndex::NormaliseWorkDir(szWorkDir);
+}
+
+FILE *CMetaReader::_Open(const std::string &strPath) const
+{
+    FILE *fp = std::fopen(strPath.c_str(), "rb");
+    if (!fp)
+        Fail("OpenFile", "Cannot open file!", "strFileName = " + strPath);
+    return fp;
+}
+
+void CMetaReader::OpenFile()
+{
+    FILE *fp = _Open(m_strWorkDir + m_strMetaName);
+    CloseFile();
+    m_fpMeta = fp;
+}
+
+void CMetaReader::_RequireOpen(const char *szMethod) const
+{
+    if (!m_fpMeta)
+        Fail(szMethod, "File is not open!", "m_strMetaName = " + m_strMetaName);
+}
+
+void CMetaReader::SetMetaHead()
+{
+    _RequireOpen("SetMetaHead");
+    _META_HEAD stHead;
+    _ReadHead(m_fpMeta, stHead);
+    m_stMetaHead = stHead;
+}
+
+void CMetaReader::SetMetaItems()
+{
+    GuardErr(CLASS_NAME, "SetMetaItems", "", UNKNOWN, [&] {
+        _RequireOpen("SetMetaItems");
+        std::vector<_META_ITEM> vstItems;
+        _ReadItems(m_fpMeta, m_stMetaHead, vstItems);
+        m_vstMetaItem = std::move(vstItems);
+    });
+}
+
+uint32_t CMetaReader::_GetMetaHeadSize()
+{
+    _RequireOpen("_GetMetaHeadSize");
+    unsigned char ac[4];
+    if (std::fseek(m_fpMeta, 0, SEEK_SET) != 0 || std::fread(ac, 1, 4, m_fpMeta) != 4 ||
+        std::fseek(m_fpMeta, 0, SEEK_SET) != 0)
+        Fail("_GetMetaHeadSize", "Cannot read the meta file!", "m_strMetaName = " + m_strMetaName);
+    return GetU32LE(ac);
+}
+
+void CMetaReader::CloseFile()
+{
+    if (m_fpMeta)
+        std::fclose(m_fpMeta);
+    m_fpMeta = nullptr;
+}
+
+long CMetaReader::_FileSize(FILE *fp)
+{
+    if (std::fseek(fp, 0, SEEK_END) != 0)
+        return -1;
+    return std::ftell(fp);
+}
+
+void CMetaReader::_ReadHead(FILE *fp, _META_HEAD &stHead)
+{
+    const long lSize = _FileSize(fp);
+    unsigned char ac[sizeof(_META_HEAD)];
+    if (lSize < long(META_HEAD_FILE_SIZE) || std::fseek(fp, 0, SEEK_SET) != 0 || std::fread(ac, 1, 4, fp) != 4)
+        Fail("SetMetaHead", "Meta file shorter than its head!", ErrNum("tFileSize = ", lSize));
+    // A head size this system never wrote means this is not one of its meta files.
+    const uint32_t tOffset = GetU32LE(ac);
+    if (tOffset < META_HEAD_FILE_SIZE || tOffset > sizeof(_META_HEAD) || long(tOffset) > lSize)
+        Fail("SetMetaHead", "Not a meta file: bad head size!", ErrNum("tOffset = ", tOffset));
+    if (std::fseek(fp, 0, SEEK_SET) != 0 || std::fread(ac, 1, tOffset, fp) != tOffset)
+        Fail("SetMetaHead", "Cannot read the meta file!");
+    if (!DecodeMetaHead(ac, stHead))
+        Fail("SetMetaHead", "Not a meta file: name without terminator!");
+}
+
+void CMetaReader::_ReadItems(FILE *fp, const _META_HEAD &stHead, std::vector<_META_ITEM> &vstItems)
+{
+    const long lSize = _FileSize(fp);
+    const long lEnd = long(stHead.tOffset) + long(META_ITEM_FILE_SIZE) * stHead.tIdxNum;
+    if (lSize < lEnd) {
+        CErrInfo err(CLASS_NAME, "SetMetaItems", "Items reach past the end of the file!");
+        err.Append(ErrNum("tOffset = ", stHead.tOffset));
+        err.Append(ErrNum("tIdxNum = ", stHead.tIdxNum));
+        err.Append(ErrNum("tFileSize = ", lSize));
+        ThrowErr(err);
+    }
+    std::vector<unsigned char> vcBuf(META_ITEM_FILE_SIZE * stHead.tIdxNum);
+    if (std::fseek(fp, stHead.tOffset, SEEK_SET) != 0 || std::fread(vcBuf.data(), 1, vcBuf.size(), fp) != vcBuf.size())
+        Fail("SetMetaItems", "Cannot read the meta file!");
+    vstItems.resize(stHead.tIdxNum);
+    for (size_t j = 0; j < vstItems.size(); ++j)
+        DecodeMetaItem(vcBuf.data() + j * META_ITEM_FILE_SIZE, vstItems[j]);
+}
+
+} // namespace PeptideIndex
