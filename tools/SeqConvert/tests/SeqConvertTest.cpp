@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const std::string strFixtures = std::string(SUITE_TESTDATA_DIR) + "/plugins/";
+
+struct CRunResult {
+    int nStatus;
+    std::string strOut, strErr;
+};
+
+class SeqConvertTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path() / ("seqconvert_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::string Path(const std::string &strName) const { return (m_dir / strName).string(); }
+
+    static std::string ReadWhole(const std::string &strPath)
+    {
+        std::ifstream in(strPath, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    CRunResult Run(const std::string &strArgs) const
+    {
+        const std::string strCmd = std::string("'") + SUITE_BIN_DIR + "/SeqConvert' " + strArgs + " >'" +
+                                   Path("stdout") + "' 2>'" + Path("stderr") + "'";
+        const int nRaw = std::system(strCmd.c_str());
+        return {WIFEXITED(nRaw) ? WEXITSTATUS(nRaw) : -1, ReadWhole(Path("stdout")), ReadWhole(Path("stderr"))};
+    }
+
+    std::filesystem::path m_dir;
+};
+
+} // namespace
+
+TEST_F(SeqConvertTest, ConvertsFastaAndDat)
+{
+    CRunResult r = Run(strFixtures + "crlf.fasta " + Path("a.fasta"));
+    ASSERT_EQ(r.nStatus, 0) << r.strErr;
+    EXPECT_EQ(ReadWhole(Path("a.fasta")), ">P1 first\nMKVLIT\n>P2 \nAAA\n");
+    EXPECT_NE(r.strOut.find("2 entries written"), std::string::npos);
+
+    r = Run(strFixtures + "two.dat " + Path("b.fasta") + " --from dat");
+    ASSERT_EQ(r.nStatus, 0) << r.strErr;
+    EXPECT_EQ(ReadWhole(Path("b.fasta")),
+              ">Q1|PROX_TEST Protein X - Testus organismus\nMKVLAAGG\n>Q9|NOOS_TEST Lonely protein - \nMKV\n");
+    // The format is recognised without --from.
+    r = Run(strFixtures + "two.dat " + Path("c.fasta"));
+    ASSERT_EQ(r.nStatus, 0) << r.strErr;
+    EXPECT_EQ(ReadWhole(Path("c.fasta")), ReadWhole(Path("b.fasta")));
+}
+
+TEST_F(SeqConvertTest, Decoys)
+{
+    CRunResult r = Run(strFixtures + "crlf.fasta " + Path("rev.fasta") + " --decoy reverse --targets-and-decoys");
+    ASSERT_EQ(r.nStatus, 0) << r.strErr;
+    // The target keeps its own order although the reversing generator turns its input round.
+    EXPECT_EQ(ReadWhole(Path("rev.fasta")),
+              ">P1 first\nMKVLIT\n>REVERSE_P1 first\nTILVKM\n>P2 \nAAA\n>REVERSE_P2 \nAAA\n");
+
+    r = Run(strFixtures + "three.fasta " + Path("only.fasta") + " --decoy reverse");
+    ASSERT_EQ(r.nStatus, 0) << r.strErr;
+    EXPECT_EQ(ReadWhole(Path("only.fasta")).rfind(">REVERSE_sp|P12345|ABC_HUMAN Protein ABC", 0), 0u);
+
+    const std::string strShuffle = strFixtures + "three.fasta --decoy shuffle --targets-and-decoys ";
+    ASSERT_EQ(Run(strShuffle + Path("s1.fasta") + " --seed 11").nStatus, 0);
+    ASSERT_EQ(Run(strShuffle + Path("s2.fasta") + " --seed 11").nStatus, 0);
+    ASSERT_EQ(Run(strShuffle + Path("s3.fasta") + " --seed 12").nStatus, 0);
+    const std::string strS1 = ReadWhole(Path("s1.fasta"));
+    EXPECT_EQ(strS1, ReadWhole(Path("s2.fasta")));
+    EXPECT_NE(strS1, ReadWhole(Path("s3.fasta")));
+    EXPECT_NE(strS1.find(">SHUFFLE_P3 third entry\n"), std::string::npos) << strS1;
+}
+
+TEST_F(SeqConvertTest, UsageErrors)
+{
+    const char *cases[] = {
+        "",
+        "onlyone.fasta",
+        "a b c",
+        "a b --from embl",
+        "a b --decoy sideways",
+        "a b --seed",
+        "a b --seed -3",
+        "a b --seed 99999999999",
+        "a b --targets-and-decoys",
+        "a b --frobnicate",
+        "same.fasta same.fasta",
+    };
+    for (const char *szArgs : cases) {
+        const CRunResult r = Run(szArgs);
+        EXPECT_EQ(r.nStatus, 2) << szArgs;
+        EXPECT_NE(r.strErr.find("Usage: SeqConvert"), std::string::npos) << szArgs;
+    }
+    const CRunResult help = Run("--help");
+    EXPECT_EQ(help.nStatus, 0);
+    EXPECT_NE(help.strOut.find("--targets-and-decoys"), std::string::npos);
+}
+
+TEST_F(SeqConvertTest, Failures)
+{
+    struct Case {
+        std::string strArgs, strErrPart;
+    } cases[] = {
+        {Path("missing.fasta") + " " + Path("o.fasta"), "cannot open"},
+        {strFixtures + "not_a_db.txt " + Path("o.fasta"), "neither a FASTA nor a DAT file"},
+        {strFixtures + "three.fasta " + Path("o.fasta") + " --from dat", "is not a DAT file"},
+        {strFixtures + "truncated.dat " + Path("o.fasta"), "ends before its sequence"},
+        {strFixtures + "three.fasta " + Path("no/folder/o.fasta"), "cannot create"},
+    };
+    for (const Case &c : cases) {
+        const CRunResult r = Run(c.strArgs);
+        EXPECT_EQ(r.nStatus, 1) << c.strArgs;
+        EXPECT_NE(r.strErr.find(c.strErrPart), std::string::npos) << c.strArgs << "\n" << r.strErr;
+        EXPECT_FALSE(std::filesystem::exists(Path("o.fasta"))) << "no partial output left: " << c.strArgs;
+    }
+}
+
+TEST_F(SeqConvertTest, EmptyInputGivesEmptyOutput)
+{
+    const CRunResult r = Run(strFixtures + "empty.fasta " + Path("e.fasta"));
+    EXPECT_EQ(r.nStatus, 0) << r.strErr;
+    EXPECT_TRUE(std::filesystem::exists(Path("e.fasta")));
+    EXPECT_EQ(ReadWhole(Path("e.fasta")), "");
+}
