@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 PACKAGES := cmake g++ make libace-dev libgtest-dev mmseqs2-examples emboss-test
-DB_GZ := /usr/share/mmseqs2-examples/DB.fasta.gz
+DB_GZ := /usr/share/doc/mmseqs2/example-data/DB.fasta.gz
 DEMO_DIR ?= $(BUILD_DIR)/demo
 
 .PHONY: all deps build test test-asan demo clean

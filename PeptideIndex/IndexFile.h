@@ -1,0 +1,36 @@
+#ifndef PEPTIDEINDEX_INDEXFILE_H
+#define PEPTIDEINDEX_INDEXFILE_H
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace PeptideIndex {
+
+// A file the builders write. Every write and the close are checked, so a full
+// disk or an I/O error fails the build instead of leaving a truncated index.
+// Failures are runtime errors naming the file (text also on stderr).
+class CIndexFile {
+public:
+    CIndexFile() = default;
+    CIndexFile(const CIndexFile &) = delete;
+    CIndexFile &operator=(const CIndexFile &) = delete;
+    ~CIndexFile(); // closes without checking; Close() is the checked way
+
+    void Open(const std::string &strPath, const char *szMode);
+    void Write(const void *pData, size_t tSize);
+    void Close();
+    bool IsOpen() const { return m_fp != nullptr; }
+    FILE *Get() const { return m_fp; }
+    const std::string &GetPath() const { return m_strPath; }
+
+private:
+    [[noreturn]] void _Fail(const char *szMethod, const char *szDetail);
+
+    FILE *m_fp = nullptr;
+    std::string m_strPath;
+};
+
+} // namespace PeptideIndex
+
+#endif

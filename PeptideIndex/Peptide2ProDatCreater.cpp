@@ -1,0 +1,257 @@
+// Set-up, loading, step reporting and mass partition of the main builder.
+#include "Peptide2ProDatCreater.h"
+
+#include "DigestSimulator.h"
+#include "ErrInfo.h"
+#include "PepCalcFunc.h"
+#include "SortPep.h"
+#include "WorkDir.h"
+
+#include <cstdio>
+#include <iostream>
+#include <sys/stat.h>
+
+using proteomics_sdk::CErrInfo;
+using proteomics_sdk::ErrNum;
+using proteomics_sdk::GuardErr;
+using proteomics_sdk::ThrowErr;
+
+namespace PeptideIndex {
+
+ProteinIndex::CRandomReader *proLoaderInPep2Pro = nullptr;
+
+namespace {
+const char *const kClass = "CPeptide2ProDatCreater";
+const char *const kUnknown = "Caught an unkown exception!";
+} // namespace
+
+CPeptide2ProDatCreater::CPeptide2ProDatCreater() = default;
+CPeptide2ProDatCreater::~CPeptide2ProDatCreater() = default;
+
+void CPeptide2ProDatCreater::SetAAListPath(const std::string &strPath)
+{
+    struct stat st;
+    if (stat(strPath.c_str(), &st) != 0)
+        ThrowErr(CErrInfo(kClass, "SetAAListPath", "Cannot find aa.ini!"));
+    m_strAAListPath = strPath;
+}
+
+void CPeptide2ProDatCreater::SetFilter(CPepFilter *pFilter)
+{
+    if (!pFilter)
+        ThrowErr(CErrInfo(kClass, "SetFilter", "Pointers should not be none!"));
+    m_pFilter = pFilter;
+}
+
+void CPeptide2ProDatCreater::SetCleaveWay(uint32_t tCleaveWay)
+{
+    if (tCleaveWay > 2)
+        ThrowErr(CErrInfo(kClass, "SetCleaveWay", "CleaveWay should smaller than 3!"));
+    m_tCleaveWay = tCleaveWay;
+}
+
+void CPeptide2ProDatCreater::SetWorkDir(const char *szWorkDir)
+{
+    GuardErr(kClass, "SetWorkDir", "", kUnknown,
+             [&] { m_strWorkDir = ProteinIndex::NormaliseWorkDir(szWorkDir ? szWorkDir : ""); });
+}
+
+void CPeptide2ProDatCreater::Load(const char *szWorkDir, const char *szDBName, const char *szEnzymeName, bool bMono,
+                                  ProteinIndex::ProteinRandomReaderType eType)
+{
+    clock_t tStart = clock();
+    _ShowFBeginInfo("Load");
+    auto fnContext = [&](CErrInfo &err) {
+        if (szWorkDir)
+            err.Append(std::string("szWorkDir = ") + szWorkDir);
+        if (szDBName)
+            err.Append(std::string("szDBName = ") + szDBName);
+        if (szEnzymeName)
+            err.Append(std::string("szEnzymeName = ") + szEnzymeName);
+    };
+    if (!szWorkDir || !szDBName || !szEnzymeName) {
+        CErrInfo err(kClass, "Load", "Pointers should not be none!");
+        fnContext(err);
+        ThrowErr(err);
+    }
+    GuardErr(kClass, "Load", "m_CMetaCreater.Load()", "caught an unkown exception", fnContext,
+             [&] { m_CMetaCreater.Load(szWorkDir, szDBName, szEnzymeName); });
+    m_CMetaCreater.SetMono(bMono);
+    SetWorkDir(szWorkDir);
+    GuardErr(kClass, "Load", "proLoaderInPep2Pro->Open", kUnknown, fnContext, [&] {
+        // The previous build's reader is still referenced by nobody once replaced.
+        delete proLoaderInPep2Pro;
+        proLoaderInPep2Pro = nullptr;
+        ProteinIndex::CRandomReader *pReader = m_factory.GetRandomSQReader(eType);
+        try {
+            pReader->Open(szWorkDir, m_CMetaCreater.GetMetaHead().cDBName);
+        } catch (...) {
+            delete pReader;
+            throw;
+        }
+        proLoaderInPep2Pro = pReader;
+    });
+    _ShowFEndInfo("Load", tStart);
+}
+
+void CPeptide2ProDatCreater::_AppendStepLog(const std::string &strText)
+{
+    // Opened and closed per entry so the log survives a crash mid-build.
+    if (FILE *fp = std::fopen(m_strDebugFile.c_str(), "a")) {
+        std::fputs(strText.c_str(), fp);
+        std::fclose(fp);
+    }
+}
+
+void CPeptide2ProDatCreater::_ShowFBeginInfo(const std::string &strName)
+{
+    GuardErr(kClass, "_ShowFBeginInfo", "", kUnknown, [&] {
+        _AppendStepLog("\n[" + strName + "]\n");
+        std::string strDash;
+        for (uint32_t i = 0; i < m_tShowLevel + 1; ++i)
+            strDash += "--";
+        std::cout << strDash << "Begin " << strName << " " << strDash << "\n\n";
+        ++m_tShowLevel;
+    });
+}
+
+void CPeptide2ProDatCreater::_ShowFEndInfo(const std::string &strName, clock_t tStart)
+{
+    GuardErr(kClass, "_ShowFEndInfo", "", kUnknown, [&] {
+        double lfTicks = static_cast<double>(clock() - tStart);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "time = %lf\n", lfTicks);
+        _AppendStepLog(std::string(buf) + "\n[\\" + strName + "]\n");
+        std::string strDash;
+        for (uint32_t i = 0; i < m_tShowLevel; ++i)
+            strDash += "--";
+        std::cout << "Time spent on " << strName << " is:" << lfTicks / CLOCKS_PER_SEC << " seconds.\n\n"
+                  << strDash << "End of " << strName << " " << strDash << "\n\n";
+        --m_tShowLevel;
+    });
+}
+
+void CPeptide2ProDatCreater::_ShowProcess(uint32_t tTotal, uint32_t tCurrent, uint32_t &tPercent)
+{
+    GuardErr(kClass, "_ShowProcess", "", kUnknown, [&] {
+        if (tCurrent + 1 == tTotal) {
+            std::printf("\r        Processing %% 100 , Current No. = %d \n", static_cast<int>(tCurrent));
+        } else if (tCurrent == (tTotal / 100) * tPercent) {
+            std::printf("\r        Processing %% %d , Current No. = %d , size = %d ", static_cast<int>(tPercent),
+                        static_cast<int>(tCurrent),
+                        static_cast<int>(m_vsDatBlock.size() + m_vsDatExTagBlock.size()));
+            if (tPercent <= 98)
+                ++tPercent;
+        }
+    });
+}
+
+void CPeptide2ProDatCreater::_InitPepNum()
+{
+    GuardErr(kClass, "_InitPepNum", "", kUnknown, [&] {
+        uint32_t tSpan = static_cast<uint32_t>(m_pFilter->GetMaxPepMass() - m_pFilter->GetMinPepMass());
+        uint32_t tBins = (tSpan * m_tMultiplier) >> m_tBinShift;
+        m_vtPepNum.insert(m_vtPepNum.end(), static_cast<size_t>(tBins) + 1, 0u);
+    });
+}
+
+void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
+{
+    GuardErr(kClass, "_ComputerPepNum", "", kUnknown, [&] {
+        size_t tProNum = proLoaderInPep2Pro->GetProteinNum();
+        CDigestSimulator digest;
+        CPepCalcFunc calc;
+        if (!m_strAAListPath.empty())
+            calc = CPepCalcFunc(m_strAAListPath);
+        std::string strSQ;
+        uint32_t tMiss = m_pFilter->GetMaxMissedClvg();
+        // Estimates always use monoisotopic masses, whatever the index's mass kind.
+        for (size_t i = 0; i < tProNum; ++i) {
+            proLoaderInPep2Pro->ReadProteinSQ(strSQ, i);
+            if (m_tCleaveWay == 0)
+                digest.ComputePepNumAtEachMassBin(strSQ, m_enzyme, calc, true, tMiss, m_pFilter, m_vtPepNum,
+                                                  m_tBinShift);
+            else if (m_tCleaveWay == 1)
+                digest.ComputeSemiPepNumAtEachMassBin(strSQ, m_enzyme, calc, true, tMiss, m_pFilter, m_vtPepNum,
+                                                      m_tBinShift);
+            else
+                digest.ComputeNoneEnzymeAtEachMassBin(strSQ, calc, true, tMiss, m_pFilter, m_vtPepNum, m_tBinShift);
+        }
+        for (uint32_t t : m_vtPepNum)
+            nPepNum += t;
+    });
+}
+
+void CPeptide2ProDatCreater::_ComputeMassRange(int nDatFlow)
+{
+    GuardErr(kClass, "_ComputeMassRange", "", kUnknown, [&] {
+        clock_t tStart = clock();
+        _ShowFBeginInfo("_ComputeMassRange()");
+        int64_t nPepNum = 0;
+        _InitPepNum();
+        _ComputerPepNum(nPepNum);
+        m_lEstimatedPep = static_cast<uint64_t>(nPepNum);
+        std::cout << " Peptide Num: \t" << nPepNum << std::endl;
+        const bool bTag = nDatFlow == 1;
+        const uint64_t tSize = bTag ? sizeof(_PEP_INFO_EX_TAG) : sizeof(_PEP_INFO_EX);
+        const char *szVector = bTag ? "m_vsDatExTagBlock.reserve: " : "m_vsDatBlock.reserve: ";
+        std::cout << "Peptide struct size: " << tSize << std::endl;
+        const double lfMin = m_pFilter->GetMinPepMass(), lfMax = m_pFilter->GetMaxPepMass();
+        if (static_cast<uint64_t>(nPepNum) * tSize <= m_tMaxMemorySize) {
+            m_vdfMassRange.push_back(lfMin);
+            m_vdfMassRange.push_back(lfMax);
+            if (bTag)
+                m_vsDatExTagBlock.reserve(static_cast<size_t>(nPepNum));
+            else
+                m_vsDatBlock.reserve(static_cast<size_t>(nPepNum));
+            std::cout << (bTag ? "" : "(one time)") << szVector << nPepNum << std::endl;
+        } else {
+            uint32_t tCapacity = static_cast<uint32_t>(m_tMaxMemorySize / tSize);
+            if (bTag)
+                m_vsDatExTagBlock.reserve(tCapacity);
+            else
+                m_vsDatBlock.reserve(tCapacity);
+            std::cout << (bTag ? "" : "(several times)") << szVector << tCapacity << std::endl;
+            // A bound equal to the previous one would make an empty range,
+            // which fails the build; such bounds are not pushed.
+            auto fnPush = [&](double lfBound) {
+                if (m_vdfMassRange.empty() || m_vdfMassRange.back() != lfBound)
+                    m_vdfMassRange.push_back(lfBound);
+            };
+            fnPush(lfMin);
+            uint32_t tSum = 0;
+            for (size_t i = 0; i < m_vtPepNum.size(); ++i) {
+                tSum += m_vtPepNum[i];
+                if (tSum >= tCapacity - 1) {
+                    fnPush(lfMin + static_cast<double>(static_cast<uint64_t>(i) << m_tBinShift) / m_tMultiplier);
+                    tSum = m_vtPepNum[i];
+                }
+            }
+            fnPush(lfMax);
+        }
+        _ShowFEndInfo("_ComputeMassRange()", tStart);
+    });
+}
+
+void CPeptide2ProDatCreater::_ShowMassRangAndPepNum()
+{
+    GuardErr(kClass, "_ShowMassRangAndPepNum", "", kUnknown, [&] {
+        std::string strLog = "\n[MassRangeAndPepNum]\n";
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "m_vdfMassRange.size() = %u\n", static_cast<unsigned>(m_vdfMassRange.size()));
+        strLog += buf;
+        for (size_t i = 0; i < m_vdfMassRange.size(); ++i) {
+            std::snprintf(buf, sizeof buf, "m_vdfMassRange[%u] = %lf\n", static_cast<unsigned>(i), m_vdfMassRange[i]);
+            strLog += buf;
+        }
+        long long llSum = 0;
+        for (uint32_t t : m_vtPepNum)
+            llSum += t;
+        std::snprintf(buf, sizeof buf, "ReserverNum = %lld\nReserveMemorySize = %lld\nm_tMaxMemorySize = %u\n", llSum,
+                      llSum, m_tMaxMemorySize);
+        strLog += buf;
+        _AppendStepLog(strLog);
+    });
+}
+
+} // namespace PeptideIndex

@@ -1,0 +1,133 @@
+#ifndef PEPTIDEINDEX_PEPTIDE2PRODATCREATER_H
+#define PEPTIDEINDEX_PEPTIDE2PRODATCREATER_H
+
+#include "Enzyme.h"
+#include "IndexFile.h"
+#include "MetaCreater.h"
+#include "PepFilter.h"
+#include "PeptideIndex.h"
+#include "ProteinRandomReaderFactory.h"
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace PeptideIndex {
+
+// The main index builder: digests a protein database, splits the peptides
+// into mass ranges that fit the memory budget, and per range writes the
+// distinct peptides (".pep.ex.dat") with their protein lists (".pep2pro.dat");
+// the meta file is written last. One object serves one build.
+//
+// Flows (nDatFlow): 0 sequence identity, lists written in batches; 1 tag
+// identity (no sequence reads); anything else sequence identity, lists
+// written one by one with a "Pep2Pro.txt" copy.
+class CPeptide2ProDatCreater {
+public:
+    CPeptide2ProDatCreater();
+    virtual ~CPeptide2ProDatCreater();
+
+    void SetAAListPath(const std::string &strPath);
+    std::string GetAAListPath() const { return m_strAAListPath; }
+    void SetEnzyme(const proteomics_sdk::CEnzyme &enzyme) { m_enzyme = enzyme; }
+    proteomics_sdk::CEnzyme GetEnzyme() const { return m_enzyme; }
+    void SetFilter(CPepFilter *pFilter);
+    CPepFilter *GetFilter() const { return m_pFilter; }
+    void SetCleaveWay(uint32_t tCleaveWay);
+    uint32_t GetCleaveWay() const { return m_tCleaveWay; }
+    void SetMaxMemorySize(uint32_t tBytes) { m_tMaxMemorySize = tBytes; }
+    uint32_t GetMaxMemorySize() const { return m_tMaxMemorySize; }
+    void SetOutTxt(uint32_t tOutTxt) { m_tOutTxt = tOutTxt; }
+    uint32_t GetOutTxt() const { return m_tOutTxt; }
+    void SetSortWay(bool bSortWay) { m_bSortWay = bSortWay; }
+    bool GetSortWay() const { return m_bSortWay; }
+    void SetMassRange(double dfMassRange) { m_dfMassRange = dfMassRange; }
+    double GetMassRange() const { return m_dfMassRange; }
+    void SetWorkDir(const char *szWorkDir);
+    size_t _GetstPep2ProSize() const { return sizeof(_PEP_INFO_EX); }
+    size_t _GetstPepTag2ProSize() const { return sizeof(_PEP_INFO_EX_TAG); }
+
+    void Load(const char *szWorkDir, const char *szDBName, const char *szEnzymeName, bool bMono,
+              ProteinIndex::ProteinRandomReaderType eType);
+    void WritePepMassIndexs(int nDatsFlow, int nDatFlow);
+
+    // What a finished build produced, for reports.
+    const std::vector<double> &GetMassRanges() const { return m_vdfMassRange; }
+    const CMetaCreater &GetMetaCreater() const { return m_CMetaCreater; }
+    uint64_t GetEstimatedPepNum() const { return m_lEstimatedPep; }
+    uint64_t GetTotalPep() const { return m_lTotalPep; }
+    uint64_t GetTotalUnique() const { return m_lTotalUnique; }
+    // Largest number of ranges the one-byte dat numbers can address.
+    static const size_t MAX_DAT_NUM = 255;
+
+    // Build steps, called by WritePepMassIndexs.
+    void WritePepMassDatsFlow0(int nDatFlow);
+    void WritePepMassDat(int nDatFlow, uint32_t tDatNum);
+    void _SortPeptides(int nDatFlow);
+    void _AppendDatBlocks(CIndexFile &file);
+    void _AppendDatTagBlocks(CIndexFile &file);
+    void _WriteMeta();
+    void _ShowPeptide();
+    void _OutPutPeptideSQ(const std::string &strFileName, const std::string &strFormat, bool bUniqueOnly);
+
+    void _InitPepNum();
+    void _ComputerPepNum(int64_t &nPepNum);
+    void _ComputeMassRange(int nDatFlow);
+    void _ShowMassRangAndPepNum();
+    void _ShowFBeginInfo(const std::string &strName);
+    void _ShowFEndInfo(const std::string &strName, clock_t tStart);
+    void _ShowProcess(uint32_t tTotal, uint32_t tCurrent, uint32_t &tPercent);
+
+    void _GenerateRePeptides(int nDatFlow);
+    void _DeleteRePeptidesFlow0();
+    void _DeleteRePeptidesFlow1();
+    void _DeleteRePeptidesFlow2();
+    void _AppendPep2ProBlock(CIndexFile &file);
+    void _AppendVPep2ProBlock(CIndexFile &file);
+    void _EmptyContent();
+
+private:
+    template <class Rec, class SameFn>
+    void _DeleteRePeptides(std::vector<Rec> &vRec, const char *szStep, const char *szEmpty, bool bBatched,
+                           SameFn fnSame);
+    void _HandOnPep2Pro(bool bBatched, std::FILE *fpText);
+    void _AppendStepLog(const std::string &strText);
+    void _RemoveOldMeta();
+    std::string _DatStem(uint32_t tDatNum) const;
+
+    uint32_t m_tMultiplier = 100000;
+    uint32_t m_tCleaveWay = 0;
+    std::string m_strAAListPath;
+    std::string m_strWorkDir;
+    ProteinIndex::CProteinRandomReaderFactory m_factory;
+    proteomics_sdk::CEnzyme m_enzyme{"Trypsin", "KR", "P", false};
+    CPepFilter *m_pFilter = nullptr;
+    CMetaCreater m_CMetaCreater;
+    std::vector<_PEP_INFO_EX> m_vsDatBlock;
+    std::vector<_PEP_INFO_EX_TAG> m_vsDatExTagBlock;
+    _PEP2PRO m_stPep2Pro;
+    // Lists waiting to be written, already in file form; flushed every m_tPep2ProSize lists.
+    std::vector<unsigned char> m_vcPep2ProBatch;
+    uint32_t m_tPep2ProBatchNum = 0;
+    uint32_t m_tPep2ProSize = 2097152;
+    uint32_t m_tBinShift = 20;
+    std::vector<uint32_t> m_vtPepNum;
+    std::vector<double> m_vdfMassRange;
+    bool m_bSortWay = false;
+    uint32_t m_tMaxMemorySize = 536870912;
+    double m_dfMassRange = 1000.0;
+    uint32_t m_tOutTxt = 0;
+    _META_ITEM m_stMetaItem;
+    CIndexFile m_fpPep2Pro;
+    uint64_t m_tPep2ProOffset = 0;
+    std::string m_strDebugFile = "Peptide2ProDatCreaterDebug.txt";
+    uint32_t m_tShowLevel = 1;
+    uint64_t m_lTotalUnique = 0;
+    uint64_t m_lTotalPep = 0;
+    uint64_t m_lEstimatedPep = 0;
+};
+
+} // namespace PeptideIndex
+
+#endif

@@ -1,0 +1,474 @@
+// Generation, duplicate removal, sorting and writing of the main builder.
+#include "Peptide2ProDatCreater.h"
+
+#include "DigestSimulator.h"
+#include "ErrInfo.h"
+#include "IndexRecordIO.h"
+#include "PepCalcFunc.h"
+#include "SortPep.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+using proteomics_sdk::CErrInfo;
+using proteomics_sdk::ErrNum;
+using proteomics_sdk::GuardErr;
+using proteomics_sdk::ThrowErr;
+
+namespace PeptideIndex {
+
+namespace {
+const char *const kClass = "CPeptide2ProDatCreater";
+const char *const kUnknown = "Caught an unkown exception!";
+
+// Runs one reported step: begin entry, body, end entry.
+template <class Body>
+void Step(CPeptide2ProDatCreater &self, const std::string &strName, Body fnBody)
+{
+    clock_t tStart = clock();
+    self._ShowFBeginInfo(strName);
+    fnBody();
+    self._ShowFEndInfo(strName, tStart);
+}
+} // namespace
+
+void CPeptide2ProDatCreater::_EmptyContent()
+{
+    m_vsDatBlock.clear();
+    m_vsDatExTagBlock.clear();
+}
+
+std::string CPeptide2ProDatCreater::_DatStem(uint32_t tDatNum) const
+{
+    return IndexStem(m_strWorkDir, m_CMetaCreater.GetMetaHead()) + "." + std::to_string(tDatNum);
+}
+
+void CPeptide2ProDatCreater::_RemoveOldMeta()
+{
+    // A meta file left from an earlier build would describe the range files
+    // this build is about to replace; without it a failed rebuild is visibly
+    // incomplete. The new meta file is written last.
+    std::string strMeta = IndexStem(m_strWorkDir, m_CMetaCreater.GetMetaHead()) + ".meta";
+    std::remove(strMeta.c_str());
+    std::remove((strMeta + ".txt").c_str());
+}
+
+void CPeptide2ProDatCreater::WritePepMassIndexs(int nDatsFlow, int nDatFlow)
+{
+    GuardErr(
+        kClass, "WritePepMassIndexs", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("nDatsFlow = ", nDatsFlow)); },
+        [&] {
+            Step(*this, "WritePepMassIndexs_Flow" + std::to_string(nDatsFlow), [&] {
+                for (int i = 0; i < 3; ++i)
+                    _AppendStepLog("\n-----------------------------------\n");
+                WritePepMassDatsFlow0(nDatFlow);
+                _WriteMeta();
+            });
+        });
+}
+
+void CPeptide2ProDatCreater::WritePepMassDatsFlow0(int nDatFlow)
+{
+    GuardErr(
+        kClass, "WritePepMassDatsFlow0", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("nDatFlow = ", nDatFlow)); },
+        [&] {
+            Step(*this, "WritePepMassDatsFlow0()", [&] {
+                m_CMetaCreater.SetMinPepMass(static_cast<uint32_t>(m_pFilter->GetMinPepMass() * m_tMultiplier));
+                m_CMetaCreater.SetMaxPepMass(static_cast<uint32_t>(m_pFilter->GetMaxPepMass() * m_tMultiplier));
+                _ComputeMassRange(nDatFlow);
+                _ShowMassRangAndPepNum();
+                size_t tRanges = m_vdfMassRange.size() - 1;
+                if (tRanges > MAX_DAT_NUM) {
+                    CErrInfo err(kClass, "WritePepMassDatsFlow0",
+                                 "Too many mass ranges for one index; raise the memory budget!");
+                    err.Append(ErrNum("tRangeNum = ", static_cast<long long>(tRanges)));
+                    err.Append(ErrNum("m_tMaxMemorySize = ", m_tMaxMemorySize));
+                    ThrowErr(err);
+                }
+                _RemoveOldMeta();
+                for (size_t i = 0; i < tRanges; ++i) {
+                    m_pFilter->SetMinPepMass(m_vdfMassRange[i]);
+                    m_pFilter->SetMaxPepMass(m_vdfMassRange[i + 1]);
+                    m_stMetaItem = _META_ITEM();
+                    m_stMetaItem.tMinMass = static_cast<uint32_t>(m_pFilter->GetMinPepMass() * m_tMultiplier);
+                    m_stMetaItem.tMaxMass = static_cast<uint32_t>(m_pFilter->GetMaxPepMass() * m_tMultiplier);
+                    WritePepMassDat(nDatFlow, static_cast<uint32_t>(i));
+                    m_CMetaCreater.AppendMetaItem(m_stMetaItem);
+                }
+            });
+        });
+}
+
+void CPeptide2ProDatCreater::WritePepMassDat(int nDatFlow, uint32_t tDatNum)
+{
+    GuardErr(
+        kClass, "WritePepMassDat", "", kUnknown,
+        [&](CErrInfo &err) {
+            err.Append(ErrNum("tDatNum = ", tDatNum));
+            err.Append(ErrNum("nDatFlow = ", nDatFlow));
+        },
+        [&] {
+            Step(*this, "WritePepMassDat" + std::to_string(tDatNum), [&] {
+                _EmptyContent();
+                std::string strStem = _DatStem(tDatNum);
+                CIndexFile fileDat;
+                fileDat.Open(strStem + ".pep.ex.dat", "wb");
+                m_fpPep2Pro.Open(strStem + ".pep2pro.dat", "wb");
+                _GenerateRePeptides(nDatFlow);
+                _ShowPeptide();
+                _SortPeptides(nDatFlow);
+                _ShowPeptide();
+                if (nDatFlow == 0) {
+                    _DeleteRePeptidesFlow1();
+                    _ShowPeptide();
+                    _AppendDatBlocks(fileDat);
+                } else if (nDatFlow == 1) {
+                    _DeleteRePeptidesFlow2();
+                    _ShowPeptide();
+                    _AppendDatTagBlocks(fileDat);
+                } else {
+                    _DeleteRePeptidesFlow0();
+                    _ShowPeptide();
+                    _AppendDatBlocks(fileDat);
+                }
+                fileDat.Close();
+            });
+        });
+}
+
+void CPeptide2ProDatCreater::_GenerateRePeptides(int nDatFlow)
+{
+    GuardErr(
+        kClass, "_GenerateRePeptides", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("nDatFlow = ", nDatFlow)); },
+        [&] {
+            Step(*this, "_GenerateRePeptides()", [&] {
+                uint32_t tProNum = static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinNum());
+                CDigestSimulator digest;
+                CPepCalcFunc calc;
+                if (!m_strAAListPath.empty())
+                    calc = CPepCalcFunc(m_strAAListPath);
+                const uint32_t tDatNum = static_cast<uint32_t>(m_CMetaCreater.GetMetaItems().size());
+                const bool bMono = m_CMetaCreater.GetMetaHead().bMono;
+                const uint32_t tMiss = m_pFilter->GetMaxMissedClvg();
+                std::string strSQ;
+                uint32_t tPercent = 0;
+                for (uint32_t i = 0; i < tProNum; ++i) {
+                    _ShowProcess(tProNum, i, tPercent);
+                    proLoaderInPep2Pro->ReadProteinSQ(strSQ, i);
+                    uint32_t tPos = static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i));
+                    if (nDatFlow == 1) {
+                        if (m_tCleaveWay == 0)
+                            digest.DigestPros2(strSQ, m_enzyme, calc, bMono, tMiss, m_pFilter, m_vsDatExTagBlock, tPos,
+                                               i, tDatNum);
+                        else if (m_tCleaveWay == 1)
+                            digest.SemiDigestPros1(strSQ, m_enzyme, calc, bMono, tMiss, m_pFilter, m_vsDatExTagBlock,
+                                                   tPos, i, tDatNum);
+                        else
+                            digest.NoneEnzymeDigestPros1(strSQ, calc, bMono, tMiss, m_pFilter, m_vsDatExTagBlock, tPos,
+                                                         i, tDatNum);
+                    } else if (m_tCleaveWay == 0) {
+                        digest.DigestPros2(strSQ, m_enzyme, calc, bMono, tMiss, m_pFilter, m_vsDatBlock, tPos, i,
+                                           tDatNum);
+                    } else if (m_tCleaveWay == 1) {
+                        digest.SemiDigestPros1(strSQ, m_enzyme, calc, bMono, tMiss, m_pFilter, m_vsDatBlock, tPos, i,
+                                               tDatNum);
+                    }
+                }
+                m_stMetaItem.tPepSQNum = static_cast<uint32_t>(m_vsDatBlock.empty() ? m_vsDatExTagBlock.size()
+                                                                                    : m_vsDatBlock.size());
+                std::cout << "\n\nm_vsDatBlock.size()" << m_vsDatBlock.size() << "\nm_vsDatExTagBlock.size()"
+                          << m_vsDatExTagBlock.size() << "\n\n";
+            });
+        });
+}
+
+void CPeptide2ProDatCreater::_SortPeptides(int nDatFlow)
+{
+    GuardErr(
+        kClass, "_SortPeptides", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("nDatFlow = ", nDatFlow)); },
+        [&] {
+            Step(*this, "_SortPeptides(),nDatFlow = " + std::to_string(nDatFlow), [&] {
+                if (nDatFlow == 1)
+                    std::sort(m_vsDatExTagBlock.begin(), m_vsDatExTagBlock.end(), SortPepTag());
+                else
+                    std::sort(m_vsDatBlock.begin(), m_vsDatBlock.end(), SortPep());
+            });
+        });
+}
+
+void CPeptide2ProDatCreater::_HandOnPep2Pro(bool bBatched, std::FILE *fpText)
+{
+    if (bBatched) {
+        AppendPep2Pro(m_vcPep2ProBatch, m_stPep2Pro);
+        if (++m_tPep2ProBatchNum == m_tPep2ProSize)
+            _AppendVPep2ProBlock(m_fpPep2Pro);
+        return;
+    }
+    if (fpText) {
+        std::fprintf(fpText, "%u\t", m_stPep2Pro.tProNum);
+        for (uint32_t t : m_stPep2Pro.vtProID)
+            std::fprintf(fpText, "%u\t", t);
+        std::fprintf(fpText, "\n");
+    }
+    _AppendPep2ProBlock(m_fpPep2Pro);
+}
+
+// One pass over a sorted working vector: marks the first record of each group
+// of identical peptides, gives it the offset of its protein list and hands the
+// list on; fnSame tells whether a record belongs to the representative's group.
+template <class Rec, class SameFn>
+void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const char *szStep, const char *szEmpty,
+                                               bool bBatched, SameFn fnSame)
+{
+    GuardErr(kClass, szStep, "", kUnknown, [&] {
+        Step(*this, std::string(szStep) + "()", [&] {
+            if (vRec.empty())
+                ThrowErr(CErrInfo(kClass, szStep, szEmpty));
+            std::FILE *fpText = nullptr;
+            if (bBatched) {
+                m_vcPep2ProBatch.clear();
+                m_tPep2ProBatchNum = 0;
+            } else {
+                fpText = std::fopen("Pep2Pro.txt", "w");
+            }
+            m_tPep2ProOffset = 0;
+            const uint32_t tTotal = static_cast<uint32_t>(vRec.size());
+            uint32_t tPercent = 0;
+            size_t tRep = 0;
+            auto fnEndGroup = [&] {
+                if (m_tPep2ProOffset > UINT32_MAX)
+                    ThrowErr(CErrInfo(kClass, szStep, "Protein lists pass 4 GB!"));
+                vRec[tRep].tInvertedFilesPos = static_cast<uint32_t>(m_tPep2ProOffset);
+                m_tPep2ProOffset += Pep2ProSize(m_stPep2Pro.tProNum);
+                _HandOnPep2Pro(bBatched, fpText);
+                ++m_stMetaItem.tUniquePepSQNum;
+            };
+            try {
+                for (size_t k = 0; k < vRec.size(); ++k) {
+                    _ShowProcess(tTotal, static_cast<uint32_t>(k), tPercent);
+                    Rec &rec = vRec[k];
+                    if (k > 0 && fnSame(vRec[tRep], rec)) {
+                        if (rec.tProID != vRec[k - 1].tProID) {
+                            m_stPep2Pro.vtProID.push_back(rec.tProID);
+                            ++m_stPep2Pro.tProNum;
+                        }
+                        continue;
+                    }
+                    if (k > 0)
+                        fnEndGroup();
+                    tRep = k;
+                    rec.cMiss |= PEP_UNIQUE_MARK;
+                    m_stPep2Pro.tProNum = 1;
+                    m_stPep2Pro.vtProID.assign(1, rec.tProID);
+                }
+                fnEndGroup();
+                if (bBatched)
+                    _AppendVPep2ProBlock(m_fpPep2Pro);
+            } catch (...) {
+                if (fpText)
+                    std::fclose(fpText);
+                throw;
+            }
+            if (fpText)
+                std::fclose(fpText);
+            m_fpPep2Pro.Close();
+        });
+    });
+}
+
+namespace {
+bool SameSQ(const _PEP_INFO_EX &x, const _PEP_INFO_EX &y)
+{
+    return x.tMass == y.tMass && ComparePepSQ(proLoaderInPep2Pro, x.tPos, x.cLen, y.tPos, y.cLen) == 0;
+}
+} // namespace
+
+void CPeptide2ProDatCreater::_DeleteRePeptidesFlow0()
+{
+    _DeleteRePeptides(m_vsDatBlock, "_DeleteRePeptidesFlow0", "Empty m_vsDatBlock", false, SameSQ);
+}
+
+void CPeptide2ProDatCreater::_DeleteRePeptidesFlow1()
+{
+    _DeleteRePeptides(m_vsDatBlock, "_DeleteRePeptidesFlow1", "Empty m_vsDatBlock", true, SameSQ);
+}
+
+void CPeptide2ProDatCreater::_DeleteRePeptidesFlow2()
+{
+    if (!m_vsDatExTagBlock.empty())
+        std::cout << "before while" << std::endl;
+    _DeleteRePeptides(m_vsDatExTagBlock, "_DeleteRePeptidesFlow2", "Empty m_vsDatExTagBlock", true,
+                      [](const _PEP_INFO_EX_TAG &x, const _PEP_INFO_EX_TAG &y) {
+                          return x.tMass == y.tMass && x.lfTag == y.lfTag;
+                      });
+}
+
+void CPeptide2ProDatCreater::_AppendPep2ProBlock(CIndexFile &file)
+{
+    GuardErr(kClass, "_AppendPep2ProBlock", "", kUnknown, [&] {
+        if (!file.IsOpen())
+            ThrowErr(CErrInfo(kClass, "_AppendPep2ProBlock", "Pointer should not be none!"));
+        std::vector<unsigned char> vcBuf;
+        AppendPep2Pro(vcBuf, m_stPep2Pro);
+        file.Write(vcBuf.data(), vcBuf.size());
+        m_stPep2Pro.tProNum = 1;
+        m_stPep2Pro.vtProID.clear();
+    });
+}
+
+void CPeptide2ProDatCreater::_AppendVPep2ProBlock(CIndexFile &file)
+{
+    GuardErr(kClass, "_AppendVPep2ProBlock", "", kUnknown, [&] {
+        if (!file.IsOpen())
+            ThrowErr(CErrInfo(kClass, "_AppendVPep2ProBlock", "Pointer should not be none!"));
+        file.Write(m_vcPep2ProBatch.data(), m_vcPep2ProBatch.size());
+        m_vcPep2ProBatch.clear();
+        m_tPep2ProBatchNum = 0;
+    });
+}
+
+namespace {
+// Writes the representatives (unique mark cleared) as 19-byte records.
+template <class Rec>
+void AppendMarked(std::vector<Rec> &vRec, CIndexFile &file)
+{
+    std::vector<unsigned char> vcBuf;
+    vcBuf.reserve(PEP_EX_RECORD_SIZE * 65536);
+    for (Rec &rec : vRec) {
+        if (!(rec.cMiss & PEP_UNIQUE_MARK))
+            continue;
+        rec.cMiss &= static_cast<uint8_t>(~PEP_UNIQUE_MARK);
+        AppendPepInfoEx(vcBuf, rec);
+        if (vcBuf.size() >= PEP_EX_RECORD_SIZE * 65536) {
+            file.Write(vcBuf.data(), vcBuf.size());
+            vcBuf.clear();
+        }
+    }
+    file.Write(vcBuf.data(), vcBuf.size());
+}
+} // namespace
+
+void CPeptide2ProDatCreater::_AppendDatBlocks(CIndexFile &file)
+{
+    GuardErr(kClass, "_AppendDatBlocks", "", kUnknown, [&] {
+        Step(*this, "_AppendDatBlocks()", [&] {
+            if (!file.IsOpen())
+                ThrowErr(CErrInfo(kClass, "_AppendDatBlocks", "Pointer should not be none!"));
+            AppendMarked(m_vsDatBlock, file);
+        });
+    });
+}
+
+void CPeptide2ProDatCreater::_AppendDatTagBlocks(CIndexFile &file)
+{
+    GuardErr(kClass, "_AppendDatTagBlocks", "", kUnknown, [&] {
+        Step(*this, "_AppendDatTagBlocks()", [&] {
+            if (!file.IsOpen())
+                ThrowErr(CErrInfo(kClass, "_AppendDatTagBlocks", "Pointer should not be none!"));
+            AppendMarked(m_vsDatExTagBlock, file);
+        });
+    });
+}
+
+void CPeptide2ProDatCreater::_WriteMeta()
+{
+    GuardErr(kClass, "_WriteMeta", "", kUnknown, [&] {
+        Step(*this, "_WriteMeta()", [&] {
+            m_lTotalPep = m_lTotalUnique = 0;
+            for (const _META_ITEM &item : m_CMetaCreater.GetMetaItems()) {
+                m_lTotalPep += item.tPepSQNum;
+                m_lTotalUnique += item.tUniquePepSQNum;
+            }
+            m_CMetaCreater.SetMissCleaves(static_cast<uint8_t>(m_pFilter->GetMaxMissedClvg()));
+            m_CMetaCreater.SetPep2Pro(true);
+            m_CMetaCreater.SetMultiplier(m_tMultiplier);
+            m_CMetaCreater.SetIdxNum(static_cast<uint8_t>(m_CMetaCreater.GetMetaItems().size()));
+            m_CMetaCreater.SetMinPepLength(m_pFilter->GetMinPepLength());
+            m_CMetaCreater.SetMaxPepLength(m_pFilter->GetMaxPepLength());
+            m_CMetaCreater.SetPepMassNum(0);
+            m_CMetaCreater.SetRPepSQNum(static_cast<uint32_t>(m_lTotalPep));
+            m_CMetaCreater.SetPepSQNum(static_cast<uint32_t>(m_lTotalUnique));
+            m_CMetaCreater.WriteMeta();
+            std::cout << "PepSQNum: " << m_lTotalPep << "\ntUniquePepSQNum: " << m_lTotalUnique << std::endl;
+        });
+    });
+}
+
+void CPeptide2ProDatCreater::_ShowPeptide()
+{
+    GuardErr(kClass, "_ShowPeptide", "", kUnknown, [&] {
+        switch (m_tOutTxt) {
+        case 1:
+            _OutPutPeptideSQ("NP.txt", "w", true);
+            break;
+        case 2:
+            _OutPutPeptideSQ("RP.txt", "w", false);
+            break;
+        case 3:
+            _OutPutPeptideSQ("UnsortRP.txt", "w", false);
+            break;
+        case 4:
+            _OutPutPeptideSQ("UnsortRP.txt", "w", false);
+            m_tOutTxt = 5;
+            break;
+        case 5:
+            _OutPutPeptideSQ("RP.txt", "w", false);
+            m_tOutTxt = 1;
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void CPeptide2ProDatCreater::_OutPutPeptideSQ(const std::string &strFileName, const std::string &strFormat,
+                                              bool bUniqueOnly)
+{
+    auto fnContext = [&](CErrInfo &err) {
+        err.Append("strFileName = " + strFileName);
+        err.Append("strFormat = " + strFormat);
+    };
+    GuardErr(kClass, "_OutPutPeptideSQ", "", kUnknown, fnContext, [&] {
+        Step(*this, "_OutPutPeptideSQ()", [&] {
+            CIndexFile file;
+            try {
+                file.Open(strFileName, strFormat.c_str());
+            } catch (const std::runtime_error &) {
+                CErrInfo err(kClass, "_OutPutPeptideSQ", "Cannot open file!");
+                fnContext(err);
+                ThrowErr(err);
+            }
+            std::string strSQ;
+            char buf[512];
+            auto fnRead = [&](uint32_t tPos, uint8_t cLen) {
+                try {
+                    proLoaderInPep2Pro->ReadPepSQ(strSQ, tPos, cLen);
+                } catch (const std::exception &) {
+                    ThrowErr(CErrInfo(kClass, "_OutPutPeptideSQ", "proLoaderInPep2Pro->ReadPepSQ"));
+                }
+            };
+            for (const _PEP_INFO_EX &rec : m_vsDatBlock) {
+                if (bUniqueOnly && !(rec.cMiss & PEP_UNIQUE_MARK))
+                    continue;
+                fnRead(rec.tPos, rec.cLen);
+                int n = std::snprintf(buf, sizeof buf, "%lu\t\t%s\t\t%u\t\t%d\t\t%u\n",
+                                      static_cast<unsigned long>(rec.tMass), strSQ.c_str(), rec.tProID, rec.cMiss,
+                                      rec.tInvertedFilesPos);
+                file.Write(buf, static_cast<size_t>(n));
+            }
+            for (const _PEP_INFO_EX_TAG &rec : m_vsDatExTagBlock) {
+                if (bUniqueOnly && !(rec.cMiss & PEP_UNIQUE_MARK))
+                    continue;
+                fnRead(rec.tPos, rec.cLen);
+                int n = std::snprintf(buf, sizeof buf, "%lu\t\t%s\t\t%u\t\t%d\t\t%u\t\t%lf\n",
+                                      static_cast<unsigned long>(rec.tMass), strSQ.c_str(), rec.tProID, rec.cMiss,
+                                      rec.tInvertedFilesPos, rec.lfTag);
+                file.Write(buf, static_cast<size_t>(n));
+            }
+            file.Close();
+        });
+    });
+}
+
+} // namespace PeptideIndex

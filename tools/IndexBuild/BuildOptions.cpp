@@ -1,0 +1,298 @@
+#include "BuildOptions.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+struct EnzymeRow {
+    const char *szName, *szCleave, *szNotCleave;
+    bool bNTerm;
+};
+
+const EnzymeRow kEnzymes[] = {
+    {"Trypsin", "KR", "P", false}, {"Trypsin_P", "KR", "", false}, {"LysC", "K", "P", false},
+    {"LysN", "K", "", true},       {"ArgC", "R", "P", false},      {"AspN", "D", "", true},
+    {"GluC", "E", "P", false},     {"Chymotrypsin", "FWYL", "P", false},
+};
+
+bool ParseUnsigned(const char *sz, uint32_t &t)
+{
+    if (!sz || !*sz || *sz == '-')
+        return false;
+    char *pEnd = nullptr;
+    unsigned long long ull = std::strtoull(sz, &pEnd, 10);
+    if (*pEnd || ull > 0xFFFFFFFFull)
+        return false;
+    t = static_cast<uint32_t>(ull);
+    return true;
+}
+
+bool ParseDouble(const char *sz, double &lf)
+{
+    if (!sz || !*sz)
+        return false;
+    char *pEnd = nullptr;
+    lf = std::strtod(sz, &pEnd);
+    return !*pEnd && lf == lf;
+}
+
+bool IsRegularFile(const std::string &strPath)
+{
+    struct stat st;
+    return stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool EndsWith(const std::string &s, const char *szSuffix)
+{
+    size_t n = std::strlen(szSuffix);
+    return s.size() > n && s.compare(s.size() - n, n, szSuffix) == 0;
+}
+
+} // namespace
+
+bool IsSafeName(const std::string &strName)
+{
+    if (strName.empty() || strName == "." || strName == "..")
+        return false;
+    for (unsigned char c : strName)
+        if (!std::isalnum(c) && c != '_' && c != '-' && c != '.')
+            return false;
+    return true;
+}
+
+bool FindEnzyme(const std::string &strName, proteomics_sdk::CEnzyme &enzyme)
+{
+    for (const EnzymeRow &r : kEnzymes)
+        if (strName == r.szName) {
+            enzyme = proteomics_sdk::CEnzyme(r.szName, r.szCleave, r.szNotCleave, r.bNTerm);
+            return true;
+        }
+    return false;
+}
+
+std::vector<std::string> EnzymeNames()
+{
+    std::vector<std::string> v;
+    for (const EnzymeRow &r : kEnzymes)
+        v.push_back(r.szName);
+    return v;
+}
+
+void PrintBuildUsage(std::FILE *fp)
+{
+    std::string strEnzymes;
+    for (const std::string &s : EnzymeNames())
+        strEnzymes += (strEnzymes.empty() ? "" : ", ") + s;
+    std::fprintf(fp,
+                 "Usage: IndexBuild [options] DATABASE\n"
+                 "Builds the peptide index of a FASTA protein database; the index files are\n"
+                 "written beside DATABASE and named after it, the enzyme and the mass kind.\n"
+                 "\n"
+                 "Digestion:\n"
+                 "  --enzyme NAME         %s (default Trypsin)\n"
+                 "  --cleave RESIDUES     custom enzyme: cleavage residues (with --enzyme-name)\n"
+                 "  --no-cleave RESIDUES  custom enzyme: residues that block a cut when they follow\n"
+                 "  --n-term              custom enzyme: cut before the residue (default after)\n"
+                 "  --enzyme-name NAME    custom enzyme: its name in the index file names\n"
+                 "  --cleave-way WAY      specific (default), semi or non\n"
+                 "  --missed N            maximum missed cleavages (default 3)\n"
+                 "Filter:\n"
+                 "  --min-len N, --max-len N      peptide length, 4..100 (default 4 and 100)\n"
+                 "  --min-mass DA, --max-mass DA  residue mass, 400..10000 (default 400 and 10000)\n"
+                 "  --average             average masses (default monoisotopic)\n"
+                 "  --aa FILE             amino-acid table (default: the shipped aa.ini)\n"
+                 "Build:\n"
+                 "  --flow FLOW           sequence (default; exact), tag (faster; needed for non)\n"
+                 "                        or one-by-one (lists written one at a time, with Pep2Pro.txt)\n"
+                 "  --memory MIB          memory budget for one mass range (default 512, at most 4095)\n"
+                 "  --peptide-only        peptides without protein lists (.pep.dat files); always\n"
+                 "                        specific, monoisotopic, up to 3 missed cleavages\n"
+                 "  --dump N              text dumps in the current directory: 1 NP.txt, 2 RP.txt,\n"
+                 "                        3 UnsortRP.txt, 4 all three\n"
+                 "  --quiet               no step reports, only the summary\n"
+                 "  --help, --version\n"
+                 "\n"
+                 "Exit status: 0 built, 1 the build failed, 2 usage error.\n",
+                 strEnzymes.c_str());
+}
+
+ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::string &strError)
+{
+    std::string strEnzymeName, strCleave, strNoCleave, strCustomName, strFlow;
+    bool bCustom = false, bNTerm = false, bMissedSet = false;
+    std::vector<std::string> vPositional;
+    for (int i = 1; i < argc; ++i) {
+        std::string strArg = argv[i];
+        auto fnValue = [&](const char *&sz) {
+            if (i + 1 >= argc) {
+                strError = "option " + strArg + " needs a value";
+                return false;
+            }
+            sz = argv[++i];
+            return true;
+        };
+        auto fnBad = [&](const char *sz) {
+            strError = "invalid value for " + strArg + ": " + sz;
+            return ParseResult::UsageError;
+        };
+        const char *sz = nullptr;
+        if (strArg == "--help" || strArg == "-h") {
+            PrintBuildUsage(stdout);
+            return ParseResult::ExitOk;
+        } else if (strArg == "--version") {
+            std::printf("IndexBuild %s\n", SUITE_VERSION);
+            return ParseResult::ExitOk;
+        } else if (strArg == "--average") {
+            opt.bMono = false;
+        } else if (strArg == "--n-term") {
+            bNTerm = bCustom = true;
+        } else if (strArg == "--peptide-only") {
+            opt.bPeptideOnly = true;
+        } else if (strArg == "--quiet") {
+            opt.bQuiet = true;
+        } else if (strArg.size() > 2 && strArg.compare(0, 2, "--") == 0) {
+            if (!fnValue(sz))
+                return ParseResult::UsageError;
+            if (strArg == "--enzyme") {
+                strEnzymeName = sz;
+            } else if (strArg == "--cleave") {
+                strCleave = sz;
+                bCustom = true;
+            } else if (strArg == "--no-cleave") {
+                strNoCleave = sz;
+                bCustom = true;
+            } else if (strArg == "--enzyme-name") {
+                strCustomName = sz;
+                bCustom = true;
+            } else if (strArg == "--cleave-way") {
+                std::string s = sz;
+                if (s == "specific")
+                    opt.tCleaveWay = 0;
+                else if (s == "semi")
+                    opt.tCleaveWay = 1;
+                else if (s == "non")
+                    opt.tCleaveWay = 2;
+                else
+                    return fnBad(sz);
+            } else if (strArg == "--missed") {
+                if (!ParseUnsigned(sz, opt.tMissed) || opt.tMissed > 127)
+                    return fnBad(sz);
+                bMissedSet = true;
+            } else if (strArg == "--min-len" || strArg == "--max-len") {
+                uint32_t t;
+                if (!ParseUnsigned(sz, t) || t < 4 || t > 100)
+                    return fnBad(sz);
+                (strArg == "--min-len" ? opt.tMinLen : opt.tMaxLen) = t;
+            } else if (strArg == "--min-mass" || strArg == "--max-mass") {
+                double lf;
+                if (!ParseDouble(sz, lf) || lf < 400.0 || lf > 10000.0)
+                    return fnBad(sz);
+                (strArg == "--min-mass" ? opt.lfMinMass : opt.lfMaxMass) = lf;
+            } else if (strArg == "--flow") {
+                strFlow = sz;
+            } else if (strArg == "--memory") {
+                if (!ParseUnsigned(sz, opt.tMemoryMiB) || opt.tMemoryMiB == 0 || opt.tMemoryMiB > 4095)
+                    return fnBad(sz);
+            } else if (strArg == "--aa") {
+                opt.strAAPath = sz;
+            } else if (strArg == "--dump") {
+                if (!ParseUnsigned(sz, opt.tDump))
+                    return fnBad(sz);
+            } else {
+                strError = "unknown option " + strArg;
+                return ParseResult::UsageError;
+            }
+        } else {
+            vPositional.push_back(strArg);
+        }
+    }
+
+    if (vPositional.size() != 1) {
+        strError = vPositional.empty() ? "no DATABASE given" : "exactly one DATABASE expected";
+        return ParseResult::UsageError;
+    }
+    opt.strDatabase = vPositional[0];
+    if (!IsRegularFile(opt.strDatabase)) {
+        strError = "cannot find the database file " + opt.strDatabase;
+        return ParseResult::UsageError;
+    }
+    size_t tSlash = opt.strDatabase.find_last_of('/');
+    opt.strWorkDir = tSlash == std::string::npos ? "./" : opt.strDatabase.substr(0, tSlash + 1);
+    std::string strFile = tSlash == std::string::npos ? opt.strDatabase : opt.strDatabase.substr(tSlash + 1);
+    opt.strDBName = strFile;
+    for (const char *szExt : {".fasta", ".fa"})
+        if (EndsWith(strFile, szExt)) {
+            opt.strDBName = strFile.substr(0, strFile.size() - std::strlen(szExt));
+            break;
+        }
+    // The protein store tries the bare name first; keep the full name when a
+    // different file already has the bare one.
+    if (opt.strDBName != strFile && IsRegularFile(opt.strWorkDir + opt.strDBName))
+        opt.strDBName = strFile;
+    if (!IsSafeName(opt.strDBName)) {
+        strError = "database name '" + opt.strDBName +
+                   "' may only contain letters, digits, '_', '-' and '.'; rename the file";
+        return ParseResult::UsageError;
+    }
+
+    if (bCustom) {
+        if (!strEnzymeName.empty()) {
+            strError = "--enzyme cannot be combined with a custom enzyme (--cleave ...)";
+            return ParseResult::UsageError;
+        }
+        if (strCleave.empty() || strCustomName.empty()) {
+            strError = "a custom enzyme needs --cleave RESIDUES and --enzyme-name NAME";
+            return ParseResult::UsageError;
+        }
+        opt.enzyme = proteomics_sdk::CEnzyme(strCustomName, strCleave, strNoCleave, bNTerm);
+    } else if (!strEnzymeName.empty() && !FindEnzyme(strEnzymeName, opt.enzyme)) {
+        strError = "unknown enzyme " + strEnzymeName + " (see --help)";
+        return ParseResult::UsageError;
+    }
+    if (!IsSafeName(opt.enzyme.m_strName)) {
+        strError = "enzyme name '" + opt.enzyme.m_strName + "' may only contain letters, digits, '_', '-' and '.'";
+        return ParseResult::UsageError;
+    }
+    if (opt.lfMinMass > opt.lfMaxMass || opt.tMinLen > opt.tMaxLen) {
+        strError = "the minimum of a window exceeds its maximum";
+        return ParseResult::UsageError;
+    }
+    if (opt.strAAPath.empty())
+        opt.strAAPath = std::string(SUITE_SHARE_DIR) + "/aa.ini";
+    if (!IsRegularFile(opt.strAAPath)) {
+        strError = "cannot find the amino-acid table " + opt.strAAPath;
+        return ParseResult::UsageError;
+    }
+
+    if (opt.bPeptideOnly) {
+        if (!opt.bMono || opt.tCleaveWay != 0 || (bMissedSet && opt.tMissed != 3) || !strFlow.empty()) {
+            strError = "--peptide-only builds specific, monoisotopic peptides with up to 3 missed cleavages; "
+                       "drop --average, --cleave-way, --missed and --flow";
+            return ParseResult::UsageError;
+        }
+        return ParseResult::Run;
+    }
+    if (strFlow.empty()) {
+        opt.nFlow = opt.tCleaveWay == 2 ? 1 : 0;
+        if (opt.tCleaveWay == 2)
+            opt.vstrNotes.push_back("non-specific digestion needs the tag flow: using --flow tag");
+    } else if (strFlow == "sequence") {
+        opt.nFlow = 0;
+    } else if (strFlow == "tag") {
+        opt.nFlow = 1;
+    } else if (strFlow == "one-by-one") {
+        opt.nFlow = 2;
+    } else {
+        strError = "invalid value for --flow: " + strFlow;
+        return ParseResult::UsageError;
+    }
+    if (opt.tCleaveWay == 2 && opt.nFlow != 1) {
+        strError = "non-specific digestion is only built by the tag flow (--flow tag)";
+        return ParseResult::UsageError;
+    }
+    return ParseResult::Run;
+}

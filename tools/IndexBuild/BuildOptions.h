@@ -1,0 +1,41 @@
+#ifndef TOOLS_BUILDOPTIONS_H
+#define TOOLS_BUILDOPTIONS_H
+
+#include "Enzyme.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Command line of IndexBuild, parsed and checked before anything is written.
+struct CBuildOptions {
+    std::string strDatabase;  // the FASTA file as given
+    std::string strWorkDir;   // its folder, ending in "/"
+    std::string strDBName;    // its file name without ".fasta" / ".fa"
+    proteomics_sdk::CEnzyme enzyme{"Trypsin", "KR", "P", false};
+    uint32_t tCleaveWay = 0;
+    uint32_t tMissed = 3;
+    uint32_t tMinLen = 4, tMaxLen = 100;
+    double lfMinMass = 400.0, lfMaxMass = 10000.0;
+    bool bMono = true;
+    int nFlow = -1; // -1: chosen from the cleave way
+    uint32_t tMemoryMiB = 512;
+    std::string strAAPath;
+    bool bPeptideOnly = false;
+    uint32_t tDump = 0;
+    bool bQuiet = false;
+    std::vector<std::string> vstrNotes; // choices made for the user, shown before the build
+};
+
+// Outcome of parsing: run, or stop with an exit status after printing.
+enum class ParseResult { Run, ExitOk, UsageError };
+
+ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::string &strError);
+void PrintBuildUsage(std::FILE *fp);
+// Names that become parts of file names: letters, digits, "_", "-" and "." only.
+bool IsSafeName(const std::string &strName);
+// The built-in enzymes, by name.
+bool FindEnzyme(const std::string &strName, proteomics_sdk::CEnzyme &enzyme);
+std::vector<std::string> EnzymeNames();
+
+#endif

@@ -1,0 +1,173 @@
+// IndexBuild: builds the peptide index of a FASTA protein database.
+#include "BuildOptions.h"
+#include "MetaHead.h"
+#include "Peptide2ProDatCreater.h"
+#include "PeptideDatCreater.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Sends the builders' step reports to /dev/null while it lives.
+class CStdoutSilencer {
+public:
+    explicit CStdoutSilencer(bool bActive)
+    {
+        if (!bActive)
+            return;
+        std::fflush(stdout);
+        std::cout.flush();
+        m_nSaved = dup(STDOUT_FILENO);
+        FILE *fpNull = std::fopen("/dev/null", "w");
+        if (fpNull) {
+            dup2(fileno(fpNull), STDOUT_FILENO);
+            std::fclose(fpNull);
+        }
+    }
+    ~CStdoutSilencer()
+    {
+        if (m_nSaved < 0)
+            return;
+        std::fflush(stdout);
+        std::cout.flush();
+        dup2(m_nSaved, STDOUT_FILENO);
+        close(m_nSaved);
+    }
+
+private:
+    int m_nSaved = -1;
+};
+
+uint64_t FileSize(const std::string &strPath)
+{
+    struct stat st;
+    return stat(strPath.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+struct CBuildResult {
+    std::vector<double> vdfRanges;
+    PeptideIndex::_META_HEAD stHead;
+    std::string strWorkDir;
+    std::vector<std::string> vstrFiles;
+};
+
+void Build(const CBuildOptions &opt, PeptideIndex::CPepFilter &filter, CBuildResult &result)
+{
+    const char *szExt[] = {".pep.ex.dat", ".pep2pro.dat"};
+    if (opt.bPeptideOnly) {
+        PeptideIndex::CPeptideDatCreater creater;
+        creater.SetAAListPath(opt.strAAPath);
+        creater.SetEnzyme(opt.enzyme);
+        creater.SetFilter(&filter);
+        creater.SetMaxMemorySize(opt.tMemoryMiB * 1048576u);
+        creater.Load(opt.strWorkDir.c_str(), opt.strDBName.c_str(), opt.enzyme.m_strName.c_str(), true,
+                     ProteinIndex::Protein_Random_Index_Memory);
+        creater.WritePepMassIndexs(1);
+        result.vdfRanges = creater.GetMassRanges();
+        result.stHead = creater.GetMetaCreater().GetMetaHead();
+        result.strWorkDir = creater.GetMetaCreater().GetWorkDir();
+        for (size_t i = 0; i < creater.GetMetaCreater().GetMetaItems().size(); ++i)
+            result.vstrFiles.push_back(PeptideIndex::IndexStem(result.strWorkDir, result.stHead) + "." +
+                                       std::to_string(i) + ".pep.dat");
+    } else {
+        PeptideIndex::CPeptide2ProDatCreater creater;
+        creater.SetAAListPath(opt.strAAPath);
+        creater.SetEnzyme(opt.enzyme);
+        creater.SetFilter(&filter);
+        creater.SetCleaveWay(opt.tCleaveWay);
+        creater.SetMaxMemorySize(opt.tMemoryMiB * 1048576u);
+        creater.SetOutTxt(opt.tDump);
+        creater.Load(opt.strWorkDir.c_str(), opt.strDBName.c_str(), opt.enzyme.m_strName.c_str(), opt.bMono,
+                     ProteinIndex::Protein_Random_Index_Memory);
+        creater.WritePepMassIndexs(0, opt.nFlow);
+        result.vdfRanges = creater.GetMassRanges();
+        result.stHead = creater.GetMetaCreater().GetMetaHead();
+        result.strWorkDir = creater.GetMetaCreater().GetWorkDir();
+        for (size_t i = 0; i < creater.GetMetaCreater().GetMetaItems().size(); ++i)
+            for (const char *sz : szExt)
+                result.vstrFiles.push_back(PeptideIndex::IndexStem(result.strWorkDir, result.stHead) + "." +
+                                           std::to_string(i) + sz);
+    }
+    std::string strMeta = PeptideIndex::IndexStem(result.strWorkDir, result.stHead) + ".meta";
+    result.vstrFiles.push_back(strMeta);
+    result.vstrFiles.push_back(strMeta + ".txt");
+}
+
+void PrintSummary(const CBuildOptions &opt, const CBuildResult &result, double lfSeconds)
+{
+    static const char *kWays[] = {"specific", "semi-specific", "non-specific"};
+    static const char *kFlows[] = {"sequence", "tag", "one-by-one"};
+    uint64_t lBytes = 0;
+    for (const std::string &s : result.vstrFiles)
+        lBytes += FileSize(s);
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    const PeptideIndex::_META_HEAD &h = result.stHead;
+    std::printf("\n== IndexBuild summary\n");
+    std::printf("database      %s (%s)\n", opt.strDatabase.c_str(), h.cDBName);
+    std::printf("enzyme        %s, %s, up to %u missed cleavages\n", h.cEnzyme, kWays[opt.tCleaveWay],
+                static_cast<unsigned>(h.tMissCleaveSites));
+    std::printf("filter        %u-%u residues, %.2f-%.2f Da, %s\n", h.tMinLength, h.tMaxLength, opt.lfMinMass,
+                opt.lfMaxMass, h.bMono ? "monoisotopic" : "average");
+    std::printf("flow          %s\n", opt.bPeptideOnly ? "peptide-only" : kFlows[opt.nFlow]);
+    std::printf("ranges        %zu:", result.vdfRanges.size() > 1 ? result.vdfRanges.size() - 1 : 0);
+    for (size_t i = 0; i + 1 < result.vdfRanges.size() && i < 8; ++i)
+        std::printf(" [%.2f, %.2f]", result.vdfRanges[i], result.vdfRanges[i + 1]);
+    std::printf("%s\n", result.vdfRanges.size() > 9 ? " ..." : "");
+    std::printf("peptides      %u generated, %u distinct\n", h.tPepSQNum, h.tUniquePepSQNum);
+    std::printf("files         %zu in %s, %.1f MB\n", result.vstrFiles.size(), result.strWorkDir.c_str(),
+                lBytes / 1e6);
+    std::printf("meta file     %s.meta\n", PeptideIndex::IndexStem(result.strWorkDir, h).c_str());
+    std::printf("time          %.2f s\n", lfSeconds);
+    std::printf("peak memory   %.1f MB\n", ru.ru_maxrss / 1024.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    CBuildOptions opt;
+    std::string strError;
+    switch (ParseBuildOptions(argc, argv, opt, strError)) {
+    case ParseResult::ExitOk:
+        return 0;
+    case ParseResult::UsageError:
+        std::fprintf(stderr, "IndexBuild: %s\nTry 'IndexBuild --help'.\n", strError.c_str());
+        return 2;
+    case ParseResult::Run:
+        break;
+    }
+    for (const std::string &s : opt.vstrNotes)
+        std::printf("IndexBuild: %s\n", s.c_str());
+
+    PeptideIndex::CPepFilter filter;
+    try {
+        filter.SetMaxMissedClvg(opt.tMissed);
+        filter.SetMinPepLength(opt.tMinLen);
+        filter.SetMaxPepLength(opt.tMaxLen);
+        filter.SetMinPepMass(opt.lfMinMass);
+        filter.SetMaxPepMass(opt.lfMaxMass);
+    } catch (const std::exception &) {
+        return 2; // the filter has written its failure text
+    }
+
+    auto start = std::chrono::steady_clock::now();
+    CBuildResult result;
+    try {
+        CStdoutSilencer silencer(opt.bQuiet);
+        Build(opt, filter, result);
+    } catch (const std::exception &e) {
+        // Library failures have already been written to the error stream.
+        std::fprintf(stderr, "IndexBuild: the build failed; no usable index was written.\n");
+        return 1;
+    }
+    double lfSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    PrintSummary(opt, result, lfSeconds);
+    return 0;
+}
