@@ -1,0 +1,108 @@
+#include "DigestCore.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace PeptideIndex {
+
+CDigestWindow CDigestWindow::From(const CPepFilter *pFilter, bool bMaxLenOpen, bool bMaxMassOpen)
+{
+    CDigestWindow w;
+    if (pFilter == nullptr)
+        return w;
+    w.m_bAll = false;
+    w.m_tMinLen = pFilter->GetMinPepLength() > 1 ? pFilter->GetMinPepLength() : 1;
+    w.m_tMaxLen = pFilter->GetMaxPepLength();
+    if (bMaxLenOpen) {
+        if (w.m_tMaxLen == 0)
+            w.m_tMinLen = 1; // empty window: min 1 > max 0
+        else
+            --w.m_tMaxLen;
+    }
+    w.m_lfMinMass = pFilter->GetMinPepMass();
+    w.m_lfMaxMass = pFilter->GetMaxPepMass();
+    w.m_bMaxMassOpen = bMaxMassOpen;
+    return w;
+}
+
+uint32_t RoundPepMass(double lfMass)
+{
+    const long double x = static_cast<long double>(lfMass) * 100000.0L + 0.5L;
+    // Only an unfiltered candidate can be negative or absurdly heavy; keep the cast defined.
+    if (!(x > -9.2e18L && x < 9.2e18L))
+        return 0;
+    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x)));
+}
+
+void CDigestCore::Prepare(const std::string &strSQ, const proteomics_sdk::CEnzyme *pEnzyme, const CPepCalcFunc &calc,
+                          bool bMono)
+{
+    m_pSQ = strSQ.data();
+    m_tLen = strSQ.size();
+    calc.FillByteMassTable(m_lfMass, bMono);
+    m_bMonotone = true;
+    for (double lf : m_lfMass)
+        if (!(std::isfinite(lf) && lf >= 0.0))
+            m_bMonotone = false;
+
+    const size_t n = m_tLen;
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(m_pSQ);
+    m_vlfPrefix.resize(n + 1);
+    double *W = m_vlfPrefix.data();
+    W[0] = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        W[i + 1] = W[i] + m_lfMass[s[i]];
+
+    m_vtCut.clear();
+    std::memset(m_cClass, 0, sizeof m_cClass);
+    m_bNTerm = false;
+    if (pEnzyme == nullptr)
+        return;
+    m_bNTerm = pEnzyme->m_bNTerm;
+    for (char c : pEnzyme->m_strCleave)
+        m_cClass[static_cast<unsigned char>(c)] |= CLASS_CLEAVE;
+    for (char c : pEnzyme->m_strNotCleave)
+        m_cClass[static_cast<unsigned char>(c)] |= CLASS_BLOCK;
+    const size_t tShift = m_bNTerm ? 0 : 1;
+    for (size_t i = 0; i < n; ++i) {
+        if (!(m_cClass[s[i]] & CLASS_CLEAVE))
+            continue;
+        if (i + 1 < n && (m_cClass[s[i + 1]] & CLASS_BLOCK))
+            continue;
+        m_vtCut.push_back(static_cast<uint32_t>(i + tShift));
+    }
+}
+
+bool CDigestCore::_NarrowByMass(size_t b, const CDigestWindow &w, size_t &aLo, size_t &aHi) const
+{
+    if (w.m_bAll || !m_bMonotone)
+        return true;
+    // With no negative residue the mass W[b] - W[a] never grows with a.
+    const double *W = m_vlfPrefix.data();
+    const double lfEnd = W[b];
+    size_t lo = aLo, hi = aHi + 1; // first a whose mass is not above the maximum
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (w.MaxMassOK(lfEnd - W[mid]))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    if (lo > aHi)
+        return false;
+    aLo = lo;
+    hi = aHi + 1; // first a whose mass is below the minimum
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (w.MinMassOK(lfEnd - W[mid]))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == aLo)
+        return false;
+    aHi = lo - 1;
+    return true;
+}
+
+} // namespace PeptideIndex

@@ -1,0 +1,208 @@
+#ifndef PEPTIDEINDEX_DIGESTCORE_H
+#define PEPTIDEINDEX_DIGESTCORE_H
+
+// Internal to CDigestSimulator: the three enumerations, each templated on a sink
+// that receives every accepted candidate [a, b) with its mass and missed
+// cleavages. Generating and counting share them, so counts equal records.
+
+#include "Enzyme.h"
+#include "PepCalcFunc.h"
+#include "PepFilter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace PeptideIndex {
+
+// Acceptance window of one routine, length bounds closed after conversion.
+struct CDigestWindow {
+    bool m_bAll = true; // no filter: every candidate passes
+    size_t m_tMinLen = 1;
+    size_t m_tMaxLen = SIZE_MAX;
+    double m_lfMinMass = 0.0;
+    double m_lfMaxMass = 0.0;
+    bool m_bMaxMassOpen = false;
+
+    bool MinMassOK(double lf) const { return lf >= m_lfMinMass; }
+    bool MaxMassOK(double lf) const { return m_bMaxMassOpen ? lf < m_lfMaxMass : lf <= m_lfMaxMass; }
+    bool MassOK(double lf) const { return m_bAll || (MinMassOK(lf) && MaxMassOK(lf)); }
+
+    // bMaxLenOpen: the filter's maximum length itself is excluded.
+    static CDigestWindow From(const CPepFilter *pFilter, bool bMaxLenOpen, bool bMaxMassOpen);
+};
+
+// Integer mass of a residue sum: (M * 100000 + 0.5) in extended precision, truncated, low 32 bits.
+uint32_t RoundPepMass(double lfMass);
+
+class CDigestCore {
+public:
+    enum { CLASS_CLEAVE = 1, CLASS_BLOCK = 2 };
+
+    // Weighs the protein into prefix masses and lists the enzyme's cuts
+    // (pEnzyme null: no cuts).
+    void Prepare(const std::string &strSQ, const proteomics_sdk::CEnzyme *pEnzyme, const CPepCalcFunc &calc,
+                 bool bMono);
+
+    template <class Sink> void Specific(const CDigestWindow &w, size_t tMaxMiss, bool bMetStep, Sink &sink);
+    template <class Sink> void Semi(const CDigestWindow &w, size_t tMaxMiss, Sink &sink);
+    template <class Sink> void NoneEnzyme(const CDigestWindow &w, Sink &sink);
+
+    const char *m_pSQ = nullptr;
+    size_t m_tLen = 0;
+
+private:
+    // Shrinks [aLo, aHi] (starts of peptides ending at b) to the starts whose mass can
+    // pass; only valid when no residue mass is negative. Returns false when empty.
+    bool _NarrowByMass(size_t b, const CDigestWindow &w, size_t &aLo, size_t &aHi) const;
+    bool _IsCleave(size_t i) const { return m_cClass[static_cast<unsigned char>(m_pSQ[i])] & CLASS_CLEAVE; }
+
+    double m_lfMass[256];
+    unsigned char m_cClass[256];
+    bool m_bNTerm = false;
+    bool m_bMonotone = true; // every residue mass finite and >= 0
+    std::vector<double> m_vlfPrefix; // mass of s[0 .. i-1]
+    std::vector<uint32_t> m_vtCut;   // enzyme cut positions, ascending, each once
+    std::vector<uint32_t> m_vtList;  // scratch: cut list with protein ends, or semi start list
+};
+
+template <class Sink> void CDigestCore::Specific(const CDigestWindow &w, size_t tMaxMiss, bool bMetStep, Sink &sink)
+{
+    const size_t n = m_tLen;
+    const double *W = m_vlfPrefix.data();
+    // Protein start and end close peptides like cuts; each position once.
+    std::vector<uint32_t> &P = m_vtList;
+    P.clear();
+    P.push_back(0);
+    for (uint32_t c : m_vtCut)
+        if (c != P.back())
+            P.push_back(c);
+    if (P.back() != n)
+        P.push_back(static_cast<uint32_t>(n));
+
+    for (size_t k = 1; k < P.size(); ++k) {
+        const size_t b = P[k];
+        for (size_t j = 0; j <= tMaxMiss && j < k; ++j) {
+            const size_t a = P[k - 1 - j];
+            const size_t L = b - a;
+            if (L > w.m_tMaxLen)
+                break; // longer with every further j
+            if (L < w.m_tMinLen)
+                continue;
+            const double lf = W[b] - W[a];
+            if (w.MassOK(lf))
+                sink(a, b, lf, j);
+        }
+    }
+    if (!bMetStep || n == 0 || m_pSQ[0] != 'M')
+        return;
+    // The same peptides without the initiator methionine (empty remainders skipped).
+    for (size_t j = 0; j <= tMaxMiss && j + 1 < P.size(); ++j) {
+        const size_t b = P[j + 1];
+        if (b <= 1)
+            continue;
+        const size_t L = b - 1;
+        if (L > w.m_tMaxLen)
+            break;
+        if (L < w.m_tMinLen)
+            continue;
+        const double lf = W[b] - W[1];
+        if (w.MassOK(lf))
+            sink(1, b, lf, j);
+    }
+}
+
+// C-terminal enzyme: a peptide ending at a cut may start anywhere; one ending at a
+// residue that is no cleavage residue must start at the protein start or a cut; one
+// ending at a blocked cleavage residue is not produced. N-terminal enzyme: the
+// mirror (starts at cuts, ends at cuts or the protein end).
+template <class Sink> void CDigestCore::Semi(const CDigestWindow &w, size_t tMaxMiss, Sink &sink)
+{
+    const size_t n = m_tLen;
+    const double *W = m_vlfPrefix.data();
+    const uint32_t *C = m_vtCut.data();
+    const size_t nCut = m_vtCut.size();
+    // Starts that are enzymatic by themselves.
+    std::vector<uint32_t> &S = m_vtList;
+    S.clear();
+    if (!m_bNTerm)
+        S.push_back(0);
+    S.insert(S.end(), m_vtCut.begin(), m_vtCut.end());
+
+    size_t q = 0; // cuts before b
+    size_t s = 0; // enzymatic starts before b
+    for (size_t b = 1; b <= n; ++b) {
+        while (q < nCut && C[q] < b)
+            ++q;
+        while (s < S.size() && S[s] < b)
+            ++s;
+        const bool bCutAtB = q < nCut && C[q] == b;
+        bool bAnyStart; // else only enzymatic starts
+        if (m_bNTerm) {
+            bAnyStart = bCutAtB || b == n;
+        } else {
+            if (_IsCleave(b - 1) && !bCutAtB)
+                continue; // blocked cleavage residue
+            bAnyStart = bCutAtB;
+        }
+
+        if (!bAnyStart) {
+            for (size_t j = 0; j <= tMaxMiss && j < s; ++j) {
+                const size_t a = S[s - 1 - j];
+                const size_t L = b - a;
+                if (L > w.m_tMaxLen)
+                    break;
+                if (L < w.m_tMinLen)
+                    continue;
+                const double lf = W[b] - W[a];
+                if (w.MassOK(lf))
+                    sink(a, b, lf, j);
+            }
+            continue;
+        }
+
+        if (b < w.m_tMinLen)
+            continue;
+        size_t aHi = b - w.m_tMinLen;
+        size_t aLo = b > w.m_tMaxLen ? b - w.m_tMaxLen : 0;
+        if (q > tMaxMiss && C[q - 1 - tMaxMiss] > aLo)
+            aLo = C[q - 1 - tMaxMiss]; // one more cut inside would exceed the limit
+        if (aLo > aHi || !_NarrowByMass(b, w, aLo, aHi))
+            continue;
+        size_t p = q, tMiss = 0;
+        for (size_t a = aHi + 1; a-- > aLo;) {
+            while (p > 0 && C[p - 1] > a) {
+                --p;
+                ++tMiss;
+            }
+            // N-terminal mirror of the blocked end: no peptide starts at a blocked cleavage residue.
+            if (m_bNTerm && _IsCleave(a) && !(p > 0 && C[p - 1] == a))
+                continue;
+            const double lf = W[b] - W[a];
+            if (w.MassOK(lf))
+                sink(a, b, lf, tMiss);
+        }
+    }
+}
+
+template <class Sink> void CDigestCore::NoneEnzyme(const CDigestWindow &w, Sink &sink)
+{
+    const size_t n = m_tLen;
+    const double *W = m_vlfPrefix.data();
+    for (size_t b = w.m_tMinLen; b <= n; ++b) {
+        size_t aHi = b - w.m_tMinLen;
+        size_t aLo = b > w.m_tMaxLen ? b - w.m_tMaxLen : 0;
+        if (aLo > aHi || !_NarrowByMass(b, w, aLo, aHi))
+            continue;
+        for (size_t a = aHi + 1; a-- > aLo;) {
+            const double lf = W[b] - W[a];
+            if (w.MassOK(lf))
+                sink(a, b, lf, 0);
+        }
+    }
+}
+
+} // namespace PeptideIndex
+
+#endif

@@ -1,0 +1,319 @@
+#include "DigestSimulator.h"
+
+#include "DigestCore.h"
+#include "ErrInfo.h"
+
+#include <cmath>
+
+using proteomics_sdk::CEnzyme;
+using proteomics_sdk::CErrInfo;
+using proteomics_sdk::ErrNum;
+using proteomics_sdk::GuardErr;
+using proteomics_sdk::ThrowErr;
+
+namespace PeptideIndex {
+
+namespace {
+
+const char *const kClass = "CDigestSimulator";
+const char *const kUnknown = "Caught an unkown exception!";
+
+struct CInfoSink {
+    std::vector<_PEP_INFO> &v;
+    uint32_t tPosBase;
+    void operator()(size_t a, size_t b, double lfMass, size_t tMiss)
+    {
+        _PEP_INFO r;
+        r.tMass = RoundPepMass(lfMass);
+        r.tPos = tPosBase + static_cast<uint32_t>(a);
+        r.cLen = static_cast<uint8_t>(b - a);
+        r.cMiss = static_cast<uint8_t>(tMiss);
+        v.push_back(r);
+    }
+};
+
+struct CExSink {
+    std::vector<_PEP_INFO_EX> &v;
+    uint32_t tPosBase, tProID, tDatNum;
+    void operator()(size_t a, size_t b, double lfMass, size_t tMiss)
+    {
+        _PEP_INFO_EX r;
+        r.tMass = RoundPepMass(lfMass);
+        r.tPos = tPosBase + static_cast<uint32_t>(a);
+        r.tProID = tProID;
+        r.cLen = static_cast<uint8_t>(b - a);
+        r.cMiss = static_cast<uint8_t>(tMiss);
+        r.cDatNum = static_cast<uint8_t>(tDatNum);
+        v.push_back(r);
+    }
+};
+
+// Tags are sums from the last residue inward, so for one end the tag of a longer
+// peptide continues the shorter one's sum unchanged: the enumerations offer
+// starts in descending order per end, and the running sum is reused.
+struct CTagSink {
+    std::vector<_PEP_INFO_EX_TAG> &v;
+    uint32_t tPosBase, tProID, tDatNum;
+    const char *pSQ;
+    const double *plfLogPrime;
+    size_t tEnd = SIZE_MAX, tSummed = 0;
+    double lfTag = 0.0;
+
+    double Tag(size_t a, size_t b)
+    {
+        const size_t L = b - a;
+        if (b != tEnd || L < tSummed) {
+            tEnd = b;
+            tSummed = 0;
+            lfTag = 0.0;
+        }
+        // Weights exist for 100 residues; only an unfiltered peptide is longer.
+        const size_t K = L < PRIME_NUM ? L : PRIME_NUM;
+        for (; tSummed < K; ++tSummed)
+            lfTag += plfLogPrime[tSummed] * (static_cast<int>(static_cast<signed char>(pSQ[b - 1 - tSummed])) - 'A');
+        return lfTag;
+    }
+    void operator()(size_t a, size_t b, double lfMass, size_t tMiss)
+    {
+        _PEP_INFO_EX_TAG r;
+        r.tMass = RoundPepMass(lfMass);
+        r.tPos = tPosBase + static_cast<uint32_t>(a);
+        r.tProID = tProID;
+        r.lfTag = Tag(a, b);
+        r.cLen = static_cast<uint8_t>(b - a);
+        r.cMiss = static_cast<uint8_t>(tMiss);
+        r.cDatNum = static_cast<uint8_t>(tDatNum);
+        v.push_back(r);
+    }
+};
+
+struct CCountSink {
+    std::vector<uint32_t> &v;
+    long double lfMin;
+    uint32_t tShift;
+    const char *szMethod;
+    void operator()(size_t, size_t, double lfMass, size_t)
+    {
+        // Every counted mass lies at or above the minimum, so d is not negative.
+        const long double d = (static_cast<long double>(lfMass) - lfMin) * 100000.0L + 0.5L;
+        const uint32_t k = static_cast<uint32_t>(static_cast<uint64_t>(d)) >> (tShift % 32);
+        if (k >= v.size()) {
+            CErrInfo err(kClass, szMethod, "Mass bin out of range!");
+            err.Append(ErrNum("tBin = ", k));
+            err.Append(ErrNum("vtCounts.size() = ", static_cast<long long>(v.size())));
+            ThrowErr(err);
+        }
+        ++v[k];
+    }
+};
+
+void RequireFilter(const CPepFilter *pFilter, const char *szMethod)
+{
+    if (pFilter == nullptr)
+        ThrowErr(CErrInfo(kClass, szMethod, "Filter should not be null!"));
+}
+
+} // namespace
+
+CDigestSimulator::CDigestSimulator()
+{
+    GuardErr(kClass, "CDigestSimulator", "", kUnknown, [&] {
+        m_pCore.reset(new CDigestCore);
+        m_vlfLogPrime.reserve(PRIME_NUM);
+        for (size_t i = 0; i < PRIME_NUM; ++i)
+            m_vlfLogPrime.push_back(std::log(static_cast<double>(nPrime[i])));
+    });
+}
+
+CDigestSimulator::~CDigestSimulator() = default;
+
+void CDigestSimulator::DigestPros(const std::string &strProteinSQ, const CEnzyme &enzyme, const CPepCalcFunc &calc,
+                                  bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter)
+{
+    GuardErr(
+        kClass, "DigestPros", "", kUnknown, [&](CErrInfo &err) { err.Append("strProteinSQ = " + strProteinSQ); },
+        [&] {
+            m_vSubPeptides.clear();
+            m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
+            CInfoSink sink{m_vSubPeptides, 0};
+            m_pCore->Specific(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, false, sink);
+        });
+}
+
+void CDigestSimulator::DigestPros1(const std::string &strProteinSQ, const CEnzyme &enzyme, const CPepCalcFunc &calc,
+                                   bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter,
+                                   std::vector<_PEP_INFO> &vPep, uint32_t tPosBase)
+{
+    GuardErr(
+        kClass, "DigestPros1", "", kUnknown, [&](CErrInfo &err) { err.Append("strProteinSQ = " + strProteinSQ); },
+        [&] {
+            m_vSubPeptides.clear();
+            m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
+            CInfoSink sink{vPep, tPosBase};
+            m_pCore->Specific(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, false, sink);
+        });
+}
+
+void CDigestSimulator::DigestPros2(const std::string &strProteinSQ, const CEnzyme &enzyme, const CPepCalcFunc &calc,
+                                   bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter,
+                                   std::vector<_PEP_INFO> &vPep, uint32_t tPosBase)
+{
+    GuardErr(
+        kClass, "DigestPros2", "", kUnknown, [&](CErrInfo &err) { err.Append("strProteinSQ = " + strProteinSQ); },
+        [&] {
+            m_vSubPeptides.clear();
+            m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
+            CInfoSink sink{vPep, tPosBase};
+            m_pCore->Specific(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, false, sink);
+        });
+}
+
+namespace {
+
+// Context of the routines that fill extended or tagged records.
+template <class Vec> auto ExContext(uint32_t tProID, const std::string &strProteinSQ, const Vec &vPep)
+{
+    return [tProID, &strProteinSQ, &vPep](CErrInfo &err) {
+        err.Append(ErrNum("tProID = ", tProID));
+        err.Append("strProteinSQ = " + strProteinSQ);
+        err.Append(ErrNum("m_vsDat.size() = ", static_cast<long long>(vPep.size())));
+    };
+}
+
+} // namespace
+
+void CDigestSimulator::DigestPros2(const std::string &strProteinSQ, const CEnzyme &enzyme, const CPepCalcFunc &calc,
+                                   bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter,
+                                   std::vector<_PEP_INFO_EX> &vPep, uint32_t tPosBase, uint32_t tProID,
+                                   uint32_t tDatNum)
+{
+    GuardErr(kClass, "DigestPros2", "", kUnknown, ExContext(tProID, strProteinSQ, vPep), [&] {
+        m_vSubPeptides.clear();
+        m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
+        CExSink sink{vPep, tPosBase, tProID, tDatNum};
+        m_pCore->Specific(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, true, sink);
+    });
+}
+
+void CDigestSimulator::DigestPros2(const std::string &strProteinSQ, const CEnzyme &enzyme, const CPepCalcFunc &calc,
+                                   bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter,
+                                   std::vector<_PEP_INFO_EX_TAG> &vPep, uint32_t tPosBase, uint32_t tProID,
+                                   uint32_t tDatNum)
+{
+    GuardErr(kClass, "DigestPros2", "", kUnknown, ExContext(tProID, strProteinSQ, vPep), [&] {
+        m_vSubPeptides.clear();
+        m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
+        CTagSink sink{vPep, tPosBase, tProID, tDatNum, strProteinSQ.data(), m_vlfLogPrime.data()};
+        m_pCore->Specific(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, true, sink);
+    });
+}
+
+void CDigestSimulator::SemiDigestPros1(const std::string &strProteinSQ, const CEnzyme &enzyme,
+                                       const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg,
+                                       const CPepFilter *pFilter, std::vector<_PEP_INFO> &vPep, uint32_t tPosBase)
+{
+    GuardErr(
+        kClass, "SemiDigestPros1", "", kUnknown,
+        [&](CErrInfo &err) {
+            err.Append("strProteinSQ = " + strProteinSQ);
+            err.Append(ErrNum("m_vsDat.size() = ", static_cast<long long>(vPep.size())));
+        },
+        [&] {
+            m_vSubPeptides.clear();
+            RequireFilter(pFilter, "SemiDigestPros1");
+            m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
+            CInfoSink sink{vPep, tPosBase};
+            m_pCore->Semi(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, sink);
+        });
+}
+
+void CDigestSimulator::SemiDigestPros1(const std::string &strProteinSQ, const CEnzyme &enzyme,
+                                       const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg,
+                                       const CPepFilter *pFilter, std::vector<_PEP_INFO_EX> &vPep, uint32_t tPosBase,
+                                       uint32_t tProID, uint32_t tDatNum)
+{
+    GuardErr(kClass, "SemiDigestPros1", "", kUnknown, ExContext(tProID, strProteinSQ, vPep), [&] {
+        m_vSubPeptides.clear();
+        RequireFilter(pFilter, "SemiDigestPros1");
+        m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
+        CExSink sink{vPep, tPosBase, tProID, tDatNum};
+        m_pCore->Semi(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, sink);
+    });
+}
+
+void CDigestSimulator::SemiDigestPros1(const std::string &strProteinSQ, const CEnzyme &enzyme,
+                                       const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg,
+                                       const CPepFilter *pFilter, std::vector<_PEP_INFO_EX_TAG> &vPep,
+                                       uint32_t tPosBase, uint32_t tProID, uint32_t tDatNum)
+{
+    GuardErr(kClass, "SemiDigestPros1", "", kUnknown, ExContext(tProID, strProteinSQ, vPep), [&] {
+        m_vSubPeptides.clear();
+        RequireFilter(pFilter, "SemiDigestPros1");
+        m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
+        CTagSink sink{vPep, tPosBase, tProID, tDatNum, strProteinSQ.data(), m_vlfLogPrime.data()};
+        m_pCore->Semi(CDigestWindow::From(pFilter, false, true), tMaxMissClvg, sink);
+    });
+}
+
+void CDigestSimulator::NoneEnzymeDigestPros1(const std::string &strProteinSQ, const CPepCalcFunc &calc, bool bMono,
+                                             uint32_t /*tMaxMissClvg*/, const CPepFilter *pFilter,
+                                             std::vector<_PEP_INFO_EX_TAG> &vPep, uint32_t tPosBase,
+                                             uint32_t tProID, uint32_t tDatNum)
+{
+    GuardErr(kClass, "NoneEnzymeDigestPros1", "", kUnknown, ExContext(tProID, strProteinSQ, vPep), [&] {
+        m_vSubPeptides.clear();
+        RequireFilter(pFilter, "NoneEnzymeDigestPros1");
+        m_pCore->Prepare(strProteinSQ, nullptr, calc, bMono);
+        CTagSink sink{vPep, tPosBase, tProID, tDatNum, strProteinSQ.data(), m_vlfLogPrime.data()};
+        m_pCore->NoneEnzyme(CDigestWindow::From(pFilter, true, true), sink);
+    });
+}
+
+void CDigestSimulator::ComputePepNumAtEachMassBin(const std::string &strProteinSQ, const CEnzyme &enzyme,
+                                                  const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg,
+                                                  const CPepFilter *pFilter, std::vector<uint32_t> &vtCounts,
+                                                  uint32_t tBinShift)
+{
+    const char *szMethod = "ComputePepNumAtEachMassBin";
+    GuardErr(kClass, szMethod, "", kUnknown, [&] {
+        m_vSubPeptides.clear();
+        RequireFilter(pFilter, szMethod);
+        m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
+        CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod};
+        m_pCore->Specific(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, true, sink);
+    });
+}
+
+void CDigestSimulator::ComputeSemiPepNumAtEachMassBin(const std::string &strProteinSQ, const CEnzyme &enzyme,
+                                                      const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg,
+                                                      const CPepFilter *pFilter, std::vector<uint32_t> &vtCounts,
+                                                      uint32_t tBinShift)
+{
+    const char *szMethod = "ComputeSemiPepNumAtEachMassBin";
+    GuardErr(kClass, szMethod, "", kUnknown, [&] {
+        m_vSubPeptides.clear();
+        RequireFilter(pFilter, szMethod);
+        m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
+        CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod};
+        m_pCore->Semi(CDigestWindow::From(pFilter, false, true), tMaxMissClvg, sink);
+    });
+}
+
+void CDigestSimulator::ComputeNoneEnzymeAtEachMassBin(const std::string &strProteinSQ, const CPepCalcFunc &calc,
+                                                      bool bMono, uint32_t /*tMaxMissClvg*/,
+                                                      const CPepFilter *pFilter, std::vector<uint32_t> &vtCounts,
+                                                      uint32_t tBinShift)
+{
+    const char *szMethod = "ComputeNoneEnzymeAtEachMassBin";
+    GuardErr(
+        kClass, szMethod, "", kUnknown, [&](CErrInfo &err) { err.Append("strProteinSQ = " + strProteinSQ); },
+        [&] {
+            m_vSubPeptides.clear();
+            RequireFilter(pFilter, szMethod);
+            m_pCore->Prepare(strProteinSQ, nullptr, calc, bMono);
+            CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod};
+            m_pCore->NoneEnzyme(CDigestWindow::From(pFilter, true, true), sink);
+        });
+}
+
+} // namespace PeptideIndex

@@ -1,0 +1,92 @@
+#ifndef PEPTIDEINDEX_DIGESTSIMULATOR_H
+#define PEPTIDEINDEX_DIGESTSIMULATOR_H
+
+#include "Enzyme.h"
+#include "PepCalcFunc.h"
+#include "PepFilter.h"
+#include "PeptideIndex.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PeptideIndex {
+
+class CDigestCore;
+
+// Cuts one protein at a time into filtered, weighed peptide records (or mass-bin
+// counts). Every routine appends to the caller's vector; none empties it.
+//
+// Modes: specific (DigestPros*), semi-specific (SemiDigestPros1, one enzymatic end)
+// and non-specific (NoneEnzymeDigestPros1). Counting routines run exactly the
+// enumeration of the matching generating routine.
+//
+// The filter may be null in the specific forms (every candidate is kept); the
+// semi-specific, non-specific and counting routines need one.
+class CDigestSimulator {
+public:
+    CDigestSimulator();
+    virtual ~CDigestSimulator();
+    CDigestSimulator(const CDigestSimulator &) = delete;
+    CDigestSimulator &operator=(const CDigestSimulator &) = delete;
+
+    void EmptyContent() { m_vSubPeptides.clear(); }
+    std::vector<_PEP_INFO> &GetvSubPeptides() { return m_vSubPeptides; }
+
+    // Specific digestion; results into m_vSubPeptides, tPos is the bare index.
+    void DigestPros(const std::string &strProteinSQ, const proteomics_sdk::CEnzyme &enzyme, const CPepCalcFunc &calc,
+                    bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter);
+    void DigestPros1(const std::string &strProteinSQ, const proteomics_sdk::CEnzyme &enzyme, const CPepCalcFunc &calc,
+                     bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter, std::vector<_PEP_INFO> &vPep,
+                     uint32_t tPosBase);
+    void DigestPros2(const std::string &strProteinSQ, const proteomics_sdk::CEnzyme &enzyme, const CPepCalcFunc &calc,
+                     bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter, std::vector<_PEP_INFO> &vPep,
+                     uint32_t tPosBase);
+    // Extended and tagged forms add the peptides of a protein without its initiator methionine.
+    void DigestPros2(const std::string &strProteinSQ, const proteomics_sdk::CEnzyme &enzyme, const CPepCalcFunc &calc,
+                     bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter, std::vector<_PEP_INFO_EX> &vPep,
+                     uint32_t tPosBase, uint32_t tProID, uint32_t tDatNum);
+    void DigestPros2(const std::string &strProteinSQ, const proteomics_sdk::CEnzyme &enzyme, const CPepCalcFunc &calc,
+                     bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter,
+                     std::vector<_PEP_INFO_EX_TAG> &vPep, uint32_t tPosBase, uint32_t tProID, uint32_t tDatNum);
+
+    // Semi-specific: at least one enzymatic end. Tagged form: mass window min <= M < max.
+    void SemiDigestPros1(const std::string &strProteinSQ, const proteomics_sdk::CEnzyme &enzyme,
+                         const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter,
+                         std::vector<_PEP_INFO> &vPep, uint32_t tPosBase);
+    void SemiDigestPros1(const std::string &strProteinSQ, const proteomics_sdk::CEnzyme &enzyme,
+                         const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter,
+                         std::vector<_PEP_INFO_EX> &vPep, uint32_t tPosBase, uint32_t tProID, uint32_t tDatNum);
+    void SemiDigestPros1(const std::string &strProteinSQ, const proteomics_sdk::CEnzyme &enzyme,
+                         const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter,
+                         std::vector<_PEP_INFO_EX_TAG> &vPep, uint32_t tPosBase, uint32_t tProID, uint32_t tDatNum);
+
+    // Non-specific: min <= L < max length, min <= M < max mass; cMiss always 0.
+    void NoneEnzymeDigestPros1(const std::string &strProteinSQ, const CPepCalcFunc &calc, bool bMono,
+                               uint32_t tMaxMissClvg, const CPepFilter *pFilter,
+                               std::vector<_PEP_INFO_EX_TAG> &vPep, uint32_t tPosBase, uint32_t tProID,
+                               uint32_t tDatNum);
+
+    // Adds 1 to vtCounts[k] per peptide, k = ((M - min mass) * 100000 + 0.5) >> tBinShift.
+    // A k past the end of vtCounts is a failure; nothing is written outside the vector.
+    void ComputePepNumAtEachMassBin(const std::string &strProteinSQ, const proteomics_sdk::CEnzyme &enzyme,
+                                    const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg,
+                                    const CPepFilter *pFilter, std::vector<uint32_t> &vtCounts, uint32_t tBinShift);
+    void ComputeSemiPepNumAtEachMassBin(const std::string &strProteinSQ, const proteomics_sdk::CEnzyme &enzyme,
+                                        const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg,
+                                        const CPepFilter *pFilter, std::vector<uint32_t> &vtCounts,
+                                        uint32_t tBinShift);
+    void ComputeNoneEnzymeAtEachMassBin(const std::string &strProteinSQ, const CPepCalcFunc &calc, bool bMono,
+                                        uint32_t tMaxMissClvg, const CPepFilter *pFilter,
+                                        std::vector<uint32_t> &vtCounts, uint32_t tBinShift);
+
+private:
+    std::vector<_PEP_INFO> m_vSubPeptides;
+    std::vector<double> m_vlfLogPrime;
+    std::unique_ptr<CDigestCore> m_pCore; // per-protein buffers and lookup tables, reused across calls
+};
+
+} // namespace PeptideIndex
+
+#endif
