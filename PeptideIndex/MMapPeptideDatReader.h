@@ -1,0 +1,56 @@
+#ifndef PEPTIDEINDEX_MMAPPEPTIDEDATREADER_H
+#define PEPTIDEINDEX_MMAPPEPTIDEDATREADER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "PeptideDatReaderBase.h"
+
+class ACE_Mem_Map;
+
+namespace PeptideIndex {
+
+// Reads an index through read-only shared mappings: one peptide file at a time
+// (the one holding the identifier asked for) and each protein-list file from
+// its first use on. Records are copied out of the mapped view, bounds-checked
+// against the mapping's size.
+class CMMapPeptideDatReader : public CPeptideDatReaderBase {
+public:
+    CMMapPeptideDatReader();
+    CMMapPeptideDatReader(const CMMapPeptideDatReader &) = delete;
+    CMMapPeptideDatReader &operator=(const CMMapPeptideDatReader &) = delete;
+    ~CMMapPeptideDatReader() override; // releases whatever Close was not called for
+
+    using CPeptideDatReaderBase::GetByID;
+    bool GetByID(_PEP_INFO &stPep, uint32_t tSQID) override;
+    bool GetByID(_PEP_INFO_EX &stPep, uint32_t tSQID) override;
+    void Close() override;
+    void OpenPep2Pro(uint32_t tDatNum) override;
+    // Makes the peptide file of dat tDatNum the mapped one (no-op if it is).
+    void MapDatFile(uint32_t tDatNum);
+
+    // Number of mappings made of peptide files so far; lets tests see remapping.
+    uint32_t _GetDatMapCount() const { return m_tDatMapCount; }
+
+protected:
+    void _OpenFiles() override;
+    void _CloseFiles() override;
+    bool _ReadDat(uint32_t tDatNum, uint64_t tOffset, unsigned char *p, size_t tSize) override;
+    bool _ReadPep2Pro(uint64_t tOffset, unsigned char *p, size_t tSize) override;
+
+private:
+    static constexpr uint32_t NO_DAT = 10000; // dat numbers stay below 256
+    static void _Release(ACE_Mem_Map *&pMap);
+    static bool _CopyOut(const ACE_Mem_Map *pMap, uint64_t tOffset, unsigned char *p, size_t tSize);
+
+    uint32_t m_tCurDatNum = NO_DAT;
+    std::vector<ACE_Mem_Map *> m_vpDatMaps; // unused: one peptide file is mapped at a time
+    std::vector<ACE_Mem_Map *> m_vpPep2ProMaps;
+    ACE_Mem_Map *m_pCurDatMap = nullptr;
+    ACE_Mem_Map *m_pCurPep2ProMap = nullptr;
+    uint32_t m_tDatMapCount = 0;
+};
+
+} // namespace PeptideIndex
+
+#endif

@@ -1,0 +1,297 @@
+#include "PeptideDatReaderBase.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "ErrInfo.h"
+#include "IndexRecordIO.h"
+
+namespace PeptideIndex {
+
+using proteomics_sdk::CErrInfo;
+using proteomics_sdk::ErrNum;
+using proteomics_sdk::GuardErr;
+using proteomics_sdk::ThrowErr;
+
+namespace {
+
+const char *const UNKNOWN = "Caught an unkown exception!";
+// GetIDByMass works in the builders' unit, not the head's field.
+constexpr uint64_t MASS_MULTIPLIER = 100000;
+// Protein lists are read in slices so a corrupt count cannot force a huge allocation.
+constexpr uint32_t LIST_SLICE = 4096;
+
+} // namespace
+
+CPeptideDatReaderBase::CPeptideDatReaderBase(const char *szClass, bool bQuietPepSQ)
+    : m_szClass(szClass), m_bQuietPepSQ(bQuietPepSQ)
+{
+}
+
+CPeptideDatReaderBase::~CPeptideDatReaderBase() {}
+
+void CPeptideDatReaderBase::_Fail(const char *szMethod, const char *szDetail,
+                                  const std::vector<std::string> &vstrInfo) const
+{
+    CErrInfo err(m_szClass, szMethod, szDetail);
+    for (const std::string &str : vstrInfo)
+        err.Append(str);
+    ThrowErr(err);
+}
+
+std::string CPeptideDatReaderBase::_DatPath(uint32_t tDatNum) const
+{
+    return m_strPrefix + std::to_string(tDatNum) + (m_metaReader.GetMetaHead().bPep2Pro ? ".pep.ex.dat" : ".pep.dat");
+}
+
+std::string CPeptideDatReaderBase::_Pep2ProPath(uint32_t tDatNum) const
+{
+    return m_strPrefix + std::to_string(tDatNum) + ".pep2pro.dat";
+}
+
+void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::string &strMetaName, bool,
+                                 ProteinIndex::ProteinRandomReaderType eProType, bool bSQEX)
+{
+    auto fnContext = [&](CErrInfo &err) {
+        err.Append("strWorkPath = " + strWorkPath);
+        err.Append("strMetaName = " + strMetaName);
+    };
+    if (strWorkPath.empty() || strMetaName.empty()) {
+        CErrInfo err(m_szClass, "Open", "Strings should not be null!");
+        fnContext(err);
+        ThrowErr(err);
+    }
+    GuardErr(m_szClass, "Open", "", UNKNOWN, fnContext, [&] {
+        Close();
+        m_bSQEX = bSQEX;
+        m_metaReader.Load(strWorkPath, strMetaName);
+        m_metaReader.CloseFile(); // head and items are in memory; the handle is not needed
+        // Meta name = stem + ".meta": dropping its last four characters leaves "stem.".
+        const size_t tLen = strMetaName.size();
+        m_strPrefix = m_metaReader.GetWorkDir() + (tLen >= 4 ? strMetaName.substr(0, tLen - 4) : strMetaName);
+        std::unique_ptr<ProteinIndex::CRandomReader> pSQReader(m_proFactory.GetRandomSQReader(eProType));
+        pSQReader->Open(strWorkPath, m_metaReader.GetMetaHead().cDBName);
+        m_pRandomSQReader = std::move(pSQReader);
+        _OpenFiles();
+        m_bOpen = true;
+    });
+}
+
+void CPeptideDatReaderBase::Close()
+{
+    _CloseFiles();
+    m_bOpen = false;
+}
+
+void CPeptideDatReaderBase::_Diagnose(const char *szWhat, uint32_t tSQID) const
+{
+    std::cout << m_szClass << "::" << szWhat << tSQID << std::endl;
+    std::cout << "m_metaReader.GetMetaHead().tUniquePepSQNum" << _PepNum() << std::endl;
+}
+
+uint32_t CPeptideDatReaderBase::_Locate(uint32_t tSQID, uint32_t &tRecord) const
+{
+    uint32_t k = tSQID;
+    const std::vector<_META_ITEM> &vstItems = m_metaReader.GetMetaItems();
+    for (uint32_t i = 0; i < vstItems.size(); ++i) {
+        if (k < vstItems[i].tUniquePepSQNum) {
+            tRecord = k;
+            return i;
+        }
+        k -= vstItems[i].tUniquePepSQNum;
+    }
+    // The head counts more peptides than the items hold: a damaged meta file.
+    _Fail("GetByID", "Identifier lies in no dat file!",
+          {ErrNum("tSQID = ", tSQID), ErrNum("tIdxNum = ", m_metaReader.GetMetaHead().tIdxNum)});
+}
+
+void CPeptideDatReaderBase::_ReadRecord(const char *szFamily, bool bEx, uint32_t tSQID, unsigned char *p)
+{
+    if (!m_bOpen)
+        _Fail("GetByID", "Reader is not open!", {ErrNum("tSQID = ", tSQID)});
+    if (m_metaReader.GetMetaHead().bPep2Pro != bEx)
+        _Fail("GetByID", "Record kind does not match the index!",
+              {std::string("family = ") + szFamily, ErrNum("bPep2Pro = ", m_metaReader.GetMetaHead().bPep2Pro)});
+    uint32_t tRecord = 0;
+    const uint32_t tDatNum = _Locate(tSQID, tRecord);
+    const size_t tSize = bEx ? _GetstPep2ProSize() : _GetstPepSize();
+    const uint64_t tOffset = bEx ? _GetPep2ProPosByID(tRecord) : _GetPepPosByID(tRecord);
+    if (!_ReadDat(tDatNum, tOffset, p, tSize))
+        _Fail("GetByID", "Record lies beyond the end of its file!",
+              {"strFileName = " + _DatPath(tDatNum), ErrNum("tSQID = ", tSQID), ErrNum("tRecord = ", tRecord)});
+}
+
+bool CPeptideDatReaderBase::GetByID(_PEP_INFO &stPep, uint32_t tSQID)
+{
+    if (tSQID >= _PepNum()) {
+        _Diagnose("GetByID_PEP_INFO:", tSQID);
+        return false;
+    }
+    unsigned char ac[PEP_RECORD_SIZE];
+    _ReadRecord("PEP_INFO", false, tSQID, ac);
+    DecodePepInfo(ac, stPep);
+    return true;
+}
+
+bool CPeptideDatReaderBase::GetByID(_PEP_INFO_EX &stPep, uint32_t tSQID)
+{
+    if (tSQID >= _PepNum()) {
+        _Diagnose("GetByID_PEP_INFO_EX:", tSQID);
+        return false;
+    }
+    unsigned char ac[PEP_EX_RECORD_SIZE];
+    _ReadRecord("PEP_INFO_EX", true, tSQID, ac);
+    DecodePepInfoEx(ac, stPep);
+    return true;
+}
+
+double CPeptideDatReaderBase::_Mass(uint32_t tMass) const
+{
+    return static_cast<double>(tMass) / static_cast<double>(m_metaReader.GetMetaHead().tMultiplier);
+}
+
+bool CPeptideDatReaderBase::GetByID(_PEP_SQ &stPep, uint32_t tSQID)
+{
+    if (tSQID >= _PepNum()) {
+        if (!m_bQuietPepSQ)
+            _Diagnose("GetByID_PEP_SQ:", tSQID);
+        return false;
+    }
+    auto fnContext = [&](CErrInfo &err) { err.Append(ErrNum("tSQID = ", tSQID)); };
+    return GuardErr(m_szClass, "GetByID", "PEP_SQ", "Caught an unkown exception(PEP_SQ)!", fnContext, [&] {
+        _PEP_INFO stInfo;
+        GetByID(stInfo, tSQID);
+        if (m_bSQEX)
+            m_pRandomSQReader->ReadPepSQEX(stPep.strSQ, stInfo.tPos, stInfo.cLen);
+        else
+            m_pRandomSQReader->ReadPepSQ(stPep.strSQ, stInfo.tPos, stInfo.cLen);
+        stPep.dfMass = _Mass(stInfo.tMass);
+        stPep.cMiss = stInfo.cMiss & 0x7F;
+        return true;
+    });
+}
+
+bool CPeptideDatReaderBase::GetByID(_PEP_SQ_EX &stPep, uint32_t tSQID)
+{
+    if (tSQID >= _PepNum()) {
+        _Diagnose("GetByID_PEP_SQ_EX:", tSQID);
+        return false;
+    }
+    auto fnContext = [&](CErrInfo &err) { err.Append(ErrNum("tSQID = ", tSQID)); };
+    return GuardErr(m_szClass, "GetByID", "PEP_SQ_EX", "Caught an unkown exception(PEP_SQ_EX)!", fnContext, [&] {
+        _PEP_INFO_EX stInfo;
+        GetByID(stInfo, tSQID);
+        if (m_bSQEX) {
+            const size_t tSQPos = m_pRandomSQReader->GetProteinSQPos(stInfo.tProID);
+            if (stInfo.tPos < tSQPos)
+                _Fail("GetByID", "Peptide lies before its protein!",
+                      {ErrNum("tPos = ", stInfo.tPos), ErrNum("tProID = ", stInfo.tProID)});
+            m_pRandomSQReader->ReadProteinPepSQEX(stPep.strSQ, stInfo.tProID, stInfo.tPos - tSQPos, stInfo.cLen);
+        } else {
+            m_pRandomSQReader->ReadPepSQ(stPep.strSQ, stInfo.tPos, stInfo.cLen);
+        }
+        stPep.dfMass = _Mass(stInfo.tMass);
+        stPep.tInvertedFilesPos = stInfo.tInvertedFilesPos;
+        stPep.cMiss = stInfo.cMiss;
+        stPep.cDatNum = stInfo.cDatNum;
+        return true;
+    });
+}
+
+bool CPeptideDatReaderBase::GetNext(_PEP_SQ &stPep)
+{
+    if (m_tSQID >= _PepNum()) {
+        _Diagnose("GetNext:", m_tSQID);
+        return false;
+    }
+    auto fnContext = [&](CErrInfo &err) { err.Append(ErrNum("m_tSQID = ", m_tSQID)); };
+    GuardErr(m_szClass, "GetNext", "", UNKNOWN, fnContext, [&] { GetByID(stPep, m_tSQID); });
+    ++m_tSQID;
+    return true;
+}
+
+bool CPeptideDatReaderBase::GetNext(_PEP_SQ_EX &stPep)
+{
+    if (m_tSQID >= _PepNum()) {
+        _Diagnose("GetNext_PEP_SQ_EX:", m_tSQID);
+        return false;
+    }
+    auto fnContext = [&](CErrInfo &err) { err.Append(ErrNum("m_tSQID = ", m_tSQID)); };
+    GuardErr(m_szClass, "GetNext", "PEP_SQ_EX", "Caught an unkown exception(PEP_SQ_EX)!", fnContext,
+             [&] { GetByID(stPep, m_tSQID); });
+    ++m_tSQID;
+    return true;
+}
+
+uint32_t CPeptideDatReaderBase::GetIDByMass(uint32_t tMass)
+{
+    const uint32_t tNum = _PepNum();
+    if (tNum == 0)
+        return 0;
+    // 64-bit so masses from 42950 Da on stay above every stored mass instead of wrapping.
+    const uint64_t tTarget = uint64_t(tMass) * MASS_MULTIPLIER;
+    _PEP_INFO_EX stPep;
+    GetByID(stPep, 0);
+    if (stPep.tMass > tTarget)
+        return 0;
+    GetByID(stPep, tNum - 1);
+    if (stPep.tMass < tTarget)
+        return tNum - 1;
+    // Signed bounds: hi may drop below lo; mass(0) <= target keeps it at or above 0.
+    int64_t lo = 0;
+    int64_t hi = tNum - 1;
+    int64_t mid = (lo + hi) / 2;
+    for (;;) {
+        GetByID(stPep, static_cast<uint32_t>(mid));
+        if (stPep.tMass == tTarget)
+            return static_cast<uint32_t>(mid);
+        if (stPep.tMass < tTarget)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+        if (lo > hi)
+            return static_cast<uint32_t>(hi);
+        mid = (lo + hi) / 2;
+    }
+}
+
+bool CPeptideDatReaderBase::GetProIDByPos(unsigned char cDatNum, uint32_t tPos, std::vector<uint32_t> &vtProID)
+{
+    auto fnContext = [&](CErrInfo &err) {
+        err.Append(ErrNum("cDatNum = ", cDatNum));
+        err.Append(ErrNum("tPos = ", tPos));
+    };
+    return GuardErr(m_szClass, "GetProIDByPos", "", "Caught an unkown exception(PEP_INFO_EX)!", fnContext, [&] {
+        const _META_HEAD &stHead = m_metaReader.GetMetaHead();
+        if (!m_bOpen)
+            _Fail("GetProIDByPos", "Reader is not open!", {});
+        if (!stHead.bPep2Pro)
+            _Fail("GetProIDByPos", "Record kind does not match the index!", {"bPep2Pro = 0"});
+        if (cDatNum >= stHead.tIdxNum)
+            _Fail("GetProIDByPos", "cDatNum out of range!", {ErrNum("tIdxNum = ", stHead.tIdxNum)});
+        OpenPep2Pro(cDatNum);
+        auto fnShort = [&](uint32_t tProNum) {
+            _Fail("GetProIDByPos", "Protein list runs past the end of its file!",
+                  {"strFileName = " + _Pep2ProPath(cDatNum), ErrNum("tProNum = ", tProNum)});
+        };
+        unsigned char ac[4 * LIST_SLICE];
+        if (!_ReadPep2Pro(tPos, ac, 4))
+            fnShort(0);
+        const uint32_t tProNum = GetU32LE(ac);
+        std::vector<uint32_t> vtList;
+        uint64_t tOffset = uint64_t(tPos) + 4;
+        for (uint32_t tDone = 0; tDone < tProNum;) {
+            const uint32_t tSlice = std::min(LIST_SLICE, tProNum - tDone);
+            if (!_ReadPep2Pro(tOffset, ac, 4 * size_t(tSlice)))
+                fnShort(tProNum);
+            for (uint32_t i = 0; i < tSlice; ++i)
+                vtList.push_back(GetU32LE(ac + 4 * i));
+            tDone += tSlice;
+            tOffset += 4 * uint64_t(tSlice);
+        }
+        vtProID.insert(vtProID.end(), vtList.begin(), vtList.end());
+        return true;
+    });
+}
+
+} // namespace PeptideIndex

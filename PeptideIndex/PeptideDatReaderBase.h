@@ -1,0 +1,103 @@
+#ifndef PEPTIDEINDEX_PEPTIDEDATREADERBASE_H
+#define PEPTIDEINDEX_PEPTIDEDATREADERBASE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MetaReader.h"
+#include "ProteinRandomReaderFactory.h"
+#include "RandomPeptideReader.h"
+
+namespace PeptideIndex {
+
+// What the disk and the memory-mapped reader share: opening the meta file and
+// the protein source, identifier -> dat file and record, record decoding,
+// sequence fetch, sequential reading, mass lookup, protein-list parsing and
+// every check. A derived reader only decides how the bytes of a file are reached.
+//
+// Defined behaviour beyond the plain reading rules:
+//  - Open on an open reader closes it first; a failed Open leaves it closed.
+//  - Reads of an identifier in range on a closed reader fail ("Reader is not open!").
+//  - The plain family (_PEP_INFO, _PEP_SQ) needs a peptide-only index, the
+//    extended family (_PEP_INFO_EX, _PEP_SQ_EX, GetIDByMass, GetProIDByPos) an
+//    extended one; the other kind fails instead of misreading records.
+//  - Bytes past the end of a file, a cDatNum >= tIdxNum or a protein list
+//    running past its file fail; nothing outside a file is ever returned.
+class CPeptideDatReaderBase : public CRandomPeptideReader {
+public:
+    ~CPeptideDatReaderBase() override;
+
+    void Open(const std::string &) override {}
+    void Open(const std::string &strWorkPath, const std::string &strMetaName, bool bFlag,
+              ProteinIndex::ProteinRandomReaderType eProType, bool bSQEX) override;
+    void Close() override;
+    bool GetNext(_PEP_SQ &stPep) override;
+    bool GetNext(_PEP_SQ_EX &stPep) override;
+    bool GetProIDByPos(unsigned char cDatNum, uint32_t tPos, std::vector<uint32_t> &vtProID) override;
+    uint32_t GetCurrentID() const override { return m_tSQID; }
+    bool GetByID(_PEP_SQ &stPep, uint32_t tSQID) override;
+    bool GetByID(_PEP_SQ_EX &stPep, uint32_t tSQID) override;
+    // An identifier whose mass is exactly tMass * 100000 if any (any one of a
+    // run of equal masses), else the largest one below; 0 when all masses are
+    // above, the last when all are below. An index without peptides gives 0.
+    // Masses from 42950 Da on lie above every storable mass: the last identifier.
+    uint32_t GetIDByMass(uint32_t tMass) override;
+
+    // The stored records as they are in the files.
+    virtual bool GetByID(_PEP_INFO &stPep, uint32_t tSQID);
+    virtual bool GetByID(_PEP_INFO_EX &stPep, uint32_t tSQID);
+
+    // Makes the protein-list file of dat file tDatNum current.
+    virtual void OpenPep2Pro(uint32_t tDatNum) = 0;
+
+    size_t _GetstPepSize() const { return 10; }
+    uint64_t _GetPepPosByID(uint32_t k) const { return uint64_t(10) * k; }
+    size_t _GetstPep2ProSize() const { return 19; }
+    uint64_t _GetPep2ProPosByID(uint32_t k) const { return uint64_t(19) * k; }
+
+protected:
+    // szClass names the reader in diagnostics and failures. bQuietPepSQ: an
+    // out-of-range GetByID(_PEP_SQ&) answers false without a diagnostic.
+    CPeptideDatReaderBase(const char *szClass, bool bQuietPepSQ);
+
+    // Called at the end of Open, after meta file and protein source; a failure
+    // must leave nothing open.
+    virtual void _OpenFiles() = 0;
+    virtual void _CloseFiles() = 0;
+    // Exactly tSize bytes at tOffset of the peptide file of tDatNum, or false
+    // when the file is shorter.
+    virtual bool _ReadDat(uint32_t tDatNum, uint64_t tOffset, unsigned char *p, size_t tSize) = 0;
+    // The same on the current protein-list file (set by OpenPep2Pro).
+    virtual bool _ReadPep2Pro(uint64_t tOffset, unsigned char *p, size_t tSize) = 0;
+
+    std::string _DatPath(uint32_t tDatNum) const;
+    std::string _Pep2ProPath(uint32_t tDatNum) const;
+    [[noreturn]] void _Fail(const char *szMethod, const char *szDetail, const std::vector<std::string> &vstrInfo) const;
+
+    const char *m_szClass;
+    CMetaReader m_metaReader;
+    ProteinIndex::CProteinRandomReaderFactory m_proFactory;
+    std::unique_ptr<ProteinIndex::CRandomReader> m_pRandomSQReader;
+    uint32_t m_tSQID = 0;
+    std::string m_strPrefix;
+    bool m_bSQEX = false;
+
+private:
+    uint32_t _PepNum() const { return m_metaReader.GetMetaHead().tUniquePepSQNum; }
+    // Writes the two out-of-range lines; szWhat follows "Class::".
+    void _Diagnose(const char *szWhat, uint32_t tSQID) const;
+    // Dat file and record number of a valid identifier.
+    uint32_t _Locate(uint32_t tSQID, uint32_t &tRecord) const;
+    void _ReadRecord(const char *szFamily, bool bEx, uint32_t tSQID, unsigned char *p);
+    double _Mass(uint32_t tMass) const;
+
+    bool m_bQuietPepSQ;
+    bool m_bOpen = false;
+};
+
+} // namespace PeptideIndex
+
+#endif
