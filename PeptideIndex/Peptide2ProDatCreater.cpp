@@ -212,22 +212,24 @@ void CPeptide2ProDatCreater::_ComputeMassRange(int nDatFlow)
             else
                 m_vsDatBlock.reserve(tCapacity);
             std::cout << (bTag ? "" : "(several times)") << szVector << tCapacity << std::endl;
-            // A bound equal to the previous one would make an empty range,
-            // which fails the build; such bounds are not pushed.
-            auto fnPush = [&](double lfBound) {
-                if (m_vdfMassRange.empty() || m_vdfMassRange.back() != lfBound)
-                    m_vdfMassRange.push_back(lfBound);
-            };
-            fnPush(lfMin);
+            // A range is closed at the start of the bin that fills it, but only
+            // when the bins since the last bound hold peptides, and a tail of
+            // empty bins joins the last range: an empty range (a bound equal to
+            // the previous one, or a stretch of empty bins) would fail the build.
+            m_vdfMassRange.push_back(lfMin);
             uint32_t tSum = 0;
             for (size_t i = 0; i < m_vtPepNum.size(); ++i) {
                 tSum += m_vtPepNum[i];
-                if (tSum >= tCapacity - 1) {
-                    fnPush(lfMin + static_cast<double>(static_cast<uint64_t>(i) << m_tBinShift) / m_tMultiplier);
+                if (tSum >= tCapacity - 1 && tSum != m_vtPepNum[i]) {
+                    m_vdfMassRange.push_back(lfMin +
+                                             static_cast<double>(static_cast<uint64_t>(i) << m_tBinShift) / m_tMultiplier);
                     tSum = m_vtPepNum[i];
                 }
             }
-            fnPush(lfMax);
+            if (tSum == 0 && m_vdfMassRange.size() > 1)
+                m_vdfMassRange.back() = lfMax;
+            else if (m_vdfMassRange.back() != lfMax)
+                m_vdfMassRange.push_back(lfMax);
         }
         _ShowFEndInfo("_ComputeMassRange()", tStart);
     });

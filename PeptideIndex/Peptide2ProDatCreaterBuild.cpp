@@ -221,10 +221,10 @@ template <class Rec, class SameFn>
 void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const char *szStep, const char *szEmpty,
                                                bool bBatched, SameFn fnSame)
 {
+    if (vRec.empty())
+        ThrowErr(CErrInfo(kClass, szStep, szEmpty));
     GuardErr(kClass, szStep, "", kUnknown, [&] {
         Step(*this, std::string(szStep) + "()", [&] {
-            if (vRec.empty())
-                ThrowErr(CErrInfo(kClass, szStep, szEmpty));
             std::FILE *fpText = nullptr;
             if (bBatched) {
                 m_vcPep2ProBatch.clear();
@@ -306,9 +306,9 @@ void CPeptide2ProDatCreater::_DeleteRePeptidesFlow2()
 
 void CPeptide2ProDatCreater::_AppendPep2ProBlock(CIndexFile &file)
 {
+    if (!file.IsOpen())
+        ThrowErr(CErrInfo(kClass, "_AppendPep2ProBlock", "Pointer should not be none!"));
     GuardErr(kClass, "_AppendPep2ProBlock", "", kUnknown, [&] {
-        if (!file.IsOpen())
-            ThrowErr(CErrInfo(kClass, "_AppendPep2ProBlock", "Pointer should not be none!"));
         std::vector<unsigned char> vcBuf;
         AppendPep2Pro(vcBuf, m_stPep2Pro);
         file.Write(vcBuf.data(), vcBuf.size());
@@ -319,9 +319,9 @@ void CPeptide2ProDatCreater::_AppendPep2ProBlock(CIndexFile &file)
 
 void CPeptide2ProDatCreater::_AppendVPep2ProBlock(CIndexFile &file)
 {
+    if (!file.IsOpen())
+        ThrowErr(CErrInfo(kClass, "_AppendVPep2ProBlock", "Pointer should not be none!"));
     GuardErr(kClass, "_AppendVPep2ProBlock", "", kUnknown, [&] {
-        if (!file.IsOpen())
-            ThrowErr(CErrInfo(kClass, "_AppendVPep2ProBlock", "Pointer should not be none!"));
         file.Write(m_vcPep2ProBatch.data(), m_vcPep2ProBatch.size());
         m_vcPep2ProBatch.clear();
         m_tPep2ProBatchNum = 0;
@@ -351,10 +351,10 @@ void AppendMarked(std::vector<Rec> &vRec, CIndexFile &file)
 
 void CPeptide2ProDatCreater::_AppendDatBlocks(CIndexFile &file)
 {
+    if (!file.IsOpen())
+        ThrowErr(CErrInfo(kClass, "_AppendDatBlocks", "Pointer should not be none!"));
     GuardErr(kClass, "_AppendDatBlocks", "", kUnknown, [&] {
         Step(*this, "_AppendDatBlocks()", [&] {
-            if (!file.IsOpen())
-                ThrowErr(CErrInfo(kClass, "_AppendDatBlocks", "Pointer should not be none!"));
             AppendMarked(m_vsDatBlock, file);
         });
     });
@@ -362,10 +362,10 @@ void CPeptide2ProDatCreater::_AppendDatBlocks(CIndexFile &file)
 
 void CPeptide2ProDatCreater::_AppendDatTagBlocks(CIndexFile &file)
 {
+    if (!file.IsOpen())
+        ThrowErr(CErrInfo(kClass, "_AppendDatTagBlocks", "Pointer should not be none!"));
     GuardErr(kClass, "_AppendDatTagBlocks", "", kUnknown, [&] {
         Step(*this, "_AppendDatTagBlocks()", [&] {
-            if (!file.IsOpen())
-                ThrowErr(CErrInfo(kClass, "_AppendDatTagBlocks", "Pointer should not be none!"));
             AppendMarked(m_vsDatExTagBlock, file);
         });
     });
