@@ -1,0 +1,164 @@
+// Counting per mass bin runs the enumeration of generation: the counts must be
+// exactly the bins of the records generation produces, for every mode and sense.
+
+#include "DigestSimulator.h"
+#include "DigestTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace PeptideIndex;
+using proteomics_sdk::CEnzyme;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+const int kProteins = 40;
+#else
+const int kProteins = 200;
+#endif
+
+struct Mode {
+    const char *szName;
+    // Generates tagged or extended records and returns (start, end) of each.
+    std::function<std::vector<std::pair<size_t, size_t>>(CDigestSimulator &, const std::string &, const CEnzyme &,
+                                                         const CPepCalcFunc &, const CPepFilter &)>
+        fnGenerate;
+    std::function<void(CDigestSimulator &, const std::string &, const CEnzyme &, const CPepCalcFunc &,
+                       const CPepFilter &, std::vector<uint32_t> &, uint32_t)>
+        fnCount;
+};
+
+template <class T> std::vector<std::pair<size_t, size_t>> Spans(const std::vector<T> &v)
+{
+    std::vector<std::pair<size_t, size_t>> out;
+    for (const T &r : v)
+        out.emplace_back(r.tPos, r.tPos + r.cLen);
+    return out;
+}
+
+const uint32_t kMiss = 2;
+
+std::vector<Mode> Modes()
+{
+    return {
+        {"specific",
+         [](CDigestSimulator &sim, const std::string &s, const CEnzyme &e, const CPepCalcFunc &c, const CPepFilter &f) {
+             std::vector<_PEP_INFO_EX> v;
+             sim.DigestPros2(s, e, c, true, kMiss, &f, v, 0, 0, 0);
+             return Spans(v);
+         },
+         [](CDigestSimulator &sim, const std::string &s, const CEnzyme &e, const CPepCalcFunc &c, const CPepFilter &f,
+            std::vector<uint32_t> &vt, uint32_t tShift) {
+             sim.ComputePepNumAtEachMassBin(s, e, c, true, kMiss, &f, vt, tShift);
+         }},
+        {"semi",
+         [](CDigestSimulator &sim, const std::string &s, const CEnzyme &e, const CPepCalcFunc &c, const CPepFilter &f) {
+             std::vector<_PEP_INFO_EX_TAG> v;
+             sim.SemiDigestPros1(s, e, c, true, kMiss, &f, v, 0, 0, 0);
+             return Spans(v);
+         },
+         [](CDigestSimulator &sim, const std::string &s, const CEnzyme &e, const CPepCalcFunc &c, const CPepFilter &f,
+            std::vector<uint32_t> &vt, uint32_t tShift) {
+             sim.ComputeSemiPepNumAtEachMassBin(s, e, c, true, kMiss, &f, vt, tShift);
+         }},
+        {"none",
+         [](CDigestSimulator &sim, const std::string &s, const CEnzyme &, const CPepCalcFunc &c, const CPepFilter &f) {
+             std::vector<_PEP_INFO_EX_TAG> v;
+             sim.NoneEnzymeDigestPros1(s, c, true, kMiss, &f, v, 0, 0, 0);
+             return Spans(v);
+         },
+         [](CDigestSimulator &sim, const std::string &s, const CEnzyme &, const CPepCalcFunc &c, const CPepFilter &f,
+            std::vector<uint32_t> &vt, uint32_t tShift) {
+             sim.ComputeNoneEnzymeAtEachMassBin(s, c, true, kMiss, &f, vt, tShift);
+         }},
+    };
+}
+
+uint32_t Bin(double lfMass, double lfMin, uint32_t tShift)
+{
+    long double d = (static_cast<long double>(lfMass) - lfMin) * 100000.0L + 0.5L;
+    return static_cast<uint32_t>(static_cast<uint64_t>(d)) >> tShift;
+}
+
+std::vector<double> Prefix(const std::string &s, const CPepCalcFunc &calc)
+{
+    std::vector<double> W{0.0};
+    for (char c : s)
+        W.push_back(W.back() + calc.GetfAAMass(c, true));
+    return W;
+}
+
+} // namespace
+
+TEST(DigestCount, CountsAreTheBinsOfTheGeneratedRecords)
+{
+    std::mt19937 rng(77);
+    const std::string kLetters = "ACDEFGHIKLMNPQRSTVWYKRPD";
+    const CEnzyme enzymes[] = {CEnzyme("Trypsin", "KR", "P", false), CEnzyme("Lys-N", "K", "P", true),
+                               CEnzyme("Asp-N", "D", "", true)};
+    struct Window {
+        double lfMin, lfMax;
+        uint32_t tShift;
+    } windows[] = {{400.0, 10000.0, 20}, {400.0, 10000.0, 10}, {1000.0, 1010.0, 0}};
+    CPepCalcFunc calc;
+    CDigestSimulator sim;
+    size_t tTotal = 0;
+    for (const Mode &mode : Modes()) {
+        for (const Window &win : windows) {
+            CPepFilter f;
+            f.SetMinPepMass(win.lfMin);
+            f.SetMaxPepMass(win.lfMax);
+            const size_t nBins = Bin(win.lfMax, win.lfMin, win.tShift) + 1;
+            for (const CEnzyme &e : enzymes) {
+                std::vector<uint32_t> vCount(nBins), vExpect(nBins);
+                for (int t = 0; t < kProteins; ++t) {
+                    std::string s;
+                    for (size_t n = rng() % 300; s.size() < n;)
+                        s += kLetters[rng() % kLetters.size()];
+                    if (!s.empty() && rng() % 2)
+                        s[0] = 'M';
+                    const std::vector<double> W = Prefix(s, calc);
+                    for (const auto &ab : mode.fnGenerate(sim, s, e, calc, f))
+                        ++vExpect[Bin(W[ab.second] - W[ab.first], win.lfMin, win.tShift)];
+                    mode.fnCount(sim, s, e, calc, f, vCount, win.tShift);
+                }
+                EXPECT_EQ(vCount, vExpect) << mode.szName << " " << e.m_strName << " shift " << win.tShift;
+                for (uint32_t c : vCount)
+                    tTotal += c;
+            }
+        }
+    }
+    EXPECT_GT(tTotal, 10000u);
+}
+
+TEST(DigestCount, WindowEdgesLandInTheFirstAndLastBin)
+{
+    CPepCalcFunc calc;
+    CDigestSimulator sim;
+    const CEnzyme trypsin("Trypsin", "KR", "P", false);
+    double lfLight = 0.0, lfHeavy = 0.0;
+    calc.SumSQResiduesMass(lfLight, "WWWWK", true);
+    calc.SumSQResiduesMass(lfHeavy, "WWWWWR", true);
+    CPepFilter f;
+    f.SetMinPepMass(lfLight);
+    f.SetMaxPepMass(lfHeavy);
+    const uint32_t tLast = Bin(lfHeavy, lfLight, 20);
+    std::vector<uint32_t> v(tLast + 1);
+    sim.ComputePepNumAtEachMassBin("WWWWKWWWWWR", trypsin, calc, true, 0, &f, v, 20);
+    std::vector<uint32_t> vExpect(tLast + 1);
+    vExpect[0] = 1;
+    vExpect[tLast] = 1;
+    EXPECT_EQ(v, vExpect);
+    // Counts accumulate across calls; the shift is taken modulo 32.
+    sim.ComputePepNumAtEachMassBin("WWWWKWWWWWR", trypsin, calc, true, 0, &f, v, 52);
+    vExpect[0] += 1;
+    vExpect[tLast] += 1;
+    EXPECT_EQ(v, vExpect);
+    // Semi-specific uses the half-open mass window: the heaviest peptide is not counted.
+    std::vector<uint32_t> vSemi(tLast + 1);
+    sim.ComputeSemiPepNumAtEachMassBin("WWWWKWWWWWR", trypsin, calc, true, 0, &f, vSemi, 20);
+    EXPECT_EQ(vSemi[tLast], 0u);
+    EXPECT_EQ(vSemi[0], 1u);
+}
