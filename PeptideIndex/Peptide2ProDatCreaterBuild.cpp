@@ -227,7 +227,9 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
         Step(*this, std::string(szStep) + "()", [&] {
             std::FILE *fpText = nullptr;
             if (bBatched) {
+                // A batch holds at most one list per record, each of 4 bytes plus 4 per protein.
                 m_vcPep2ProBatch.clear();
+                m_vcPep2ProBatch.reserve(8 * std::min<size_t>(vRec.size(), m_tPep2ProSize));
                 m_tPep2ProBatchNum = 0;
             } else {
                 fpText = std::fopen("Pep2Pro.txt", "w");

@@ -14,13 +14,33 @@ extern ProteinIndex::CRandomReader *proLoaderInPep2Pro;
 extern ProteinIndex::CRandomReader *proLoader;
 
 // Byte-wise comparison of two peptides in the store; a proper prefix is smaller.
-// Records come from digesting this very store, so their ranges lie inside it.
+// Records come from digesting this very store, so their ranges lie inside it;
+// the store ends every protein with an 8-byte gap, so reading 8 bytes from a
+// residue never leaves the buffer. Most peptides differ in their first 8
+// residues, which are compared as one big-endian word.
 inline int ComparePepSQ(const ProteinIndex::CRandomReader *pReader, uint32_t tPosX, uint8_t cLenX, uint32_t tPosY,
                         uint8_t cLenY)
 {
     const char *pSQ = pReader->GetSQBuffer();
-    int n = std::memcmp(pSQ + tPosX, pSQ + tPosY, cLenX < cLenY ? cLenX : cLenY);
-    return n ? n : int(cLenX) - int(cLenY);
+    const unsigned tMin = cLenX < cLenY ? cLenX : cLenY;
+    uint64_t x, y;
+    std::memcpy(&x, pSQ + tPosX, 8);
+    std::memcpy(&y, pSQ + tPosY, 8);
+    x = __builtin_bswap64(x);
+    y = __builtin_bswap64(y);
+    if (tMin < 8) {
+        const uint64_t tMask = tMin ? ~uint64_t(0) << (64 - 8 * tMin) : 0;
+        x &= tMask;
+        y &= tMask;
+    }
+    if (x != y)
+        return x < y ? -1 : 1;
+    if (tMin > 8) {
+        int n = std::memcmp(pSQ + tPosX + 8, pSQ + tPosY + 8, tMin - 8);
+        if (n)
+            return n;
+    }
+    return int(cLenX) - int(cLenY);
 }
 
 // Index order: mass, then sequence, then protein number.
