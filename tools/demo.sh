@@ -3,17 +3,18 @@
 set -euo pipefail
 BUILD_DIR=$1; DEMO_DIR=$2; DB_GZ=$3
 BIN=$BUILD_DIR/bin
+ABS_BIN=$(cd "$BIN" && pwd)
 SHARE=$(cd "$(dirname "$0")/../share" && pwd)
 mkdir -p "$DEMO_DIR"
 
-echo "== Residue masses of real tryptic peptides (built-in table)"
-PEPTIDES="SAMPLER LVNELTEFAK HLVDEPQNLIK YLYEIAR AEFVEVTK"
-"$BIN/PepMass" $PEPTIDES
+echo "== Residue masses of real tryptic peptides (built-in table = the shipped aa.ini)"
+"$ABS_BIN/PepMass" --aa "$SHARE/aa.ini" SAMPLER LVNELTEFAK HLVDEPQNLIK YLYEIAR AEFVEVTK
 echo
-echo "== The same with the shipped aa.ini ($SHARE/aa.ini): identical, it is the built-in table written out"
-"$BIN/PepMass" --aa "$SHARE/aa.ini" $PEPTIDES
+
+echo "== Tryptic peptide index of $DB_GZ (20,000 UniProt proteins)"
+gzip -dc "$DB_GZ" > "$DEMO_DIR/DB.fasta"
+# Step logs and text dumps go to the current directory: keep them in the demo folder.
+(cd "$DEMO_DIR" && "$ABS_BIN/IndexBuild" --quiet DB.fasta)
 echo
-echo "== With carbamidomethyl cysteine (C = 160.03065) from an edited copy of aa.ini"
-sed 's/^C=Cys Cysteine [^ ]* [^ ]*/C=Cys Cysteine_CAM 160.03065 160.1598/' "$SHARE/aa.ini" > "$DEMO_DIR/aa_cam.ini"
-"$BIN/PepMass" CAMPLER
-"$BIN/PepMass" --aa "$DEMO_DIR/aa_cam.ini" CAMPLER
+echo "== The index's meta file, as text ($DEMO_DIR/DB.Trypsin.mono.meta.txt)"
+cat "$DEMO_DIR/DB.Trypsin.mono.meta.txt"
