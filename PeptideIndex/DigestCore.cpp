@@ -25,13 +25,14 @@ CDigestWindow CDigestWindow::From(const CPepFilter *pFilter, bool bMaxLenOpen, b
     return w;
 }
 
-uint32_t RoundPepMass(double lfMass)
+int64_t ScaledMassSlow(double lfMass, double lfOrigin)
 {
-    const long double x = static_cast<long double>(lfMass) * 100000.0L + 0.5L;
+    const long double x =
+        (static_cast<long double>(lfMass) - static_cast<long double>(lfOrigin)) * 100000.0L + 0.5L;
     // Only an unfiltered candidate can be negative or absurdly heavy; keep the cast defined.
     if (!(x > -9.2e18L && x < 9.2e18L))
         return 0;
-    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x)));
+    return static_cast<int64_t>(x);
 }
 
 void CDigestCore::Prepare(const std::string &strSQ, const proteomics_sdk::CEnzyme *pEnzyme, const CPepCalcFunc &calc,

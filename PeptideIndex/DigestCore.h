@@ -33,8 +33,26 @@ struct CDigestWindow {
     static CDigestWindow From(const CPepFilter *pFilter, bool bMaxLenOpen, bool bMaxMassOpen);
 };
 
-// Integer mass of a residue sum: (M * 100000 + 0.5) in extended precision, truncated, low 32 bits.
-uint32_t RoundPepMass(double lfMass);
+// (M - lfOrigin) * 100000 + 0.5 formed in extended precision and truncated toward zero.
+int64_t ScaledMassSlow(double lfMass, double lfOrigin);
+
+// The same value; a double evaluation is within 3e-6 of the extended one for masses
+// below 40000 Da, so it decides unless the value lies that close to an integer
+// (x87 arithmetic and its conversions cost more than the whole candidate test).
+inline int64_t ScaledMass(double lfMass, double lfOrigin)
+{
+    const double x = (lfMass - lfOrigin) * 100000.0 + 0.5;
+    if (x >= 0.0 && x < 4.0e9) {
+        const int64_t t = static_cast<int64_t>(x);
+        const double f = x - static_cast<double>(t);
+        if (f > 1e-5 && f < 1.0 - 1e-5)
+            return t;
+    }
+    return ScaledMassSlow(lfMass, lfOrigin);
+}
+
+// Integer mass of a residue sum: low 32 bits of ScaledMass from 0.
+inline uint32_t RoundPepMass(double lfMass) { return static_cast<uint32_t>(ScaledMass(lfMass, 0.0)); }
 
 class CDigestCore {
 public:

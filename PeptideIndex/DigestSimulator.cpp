@@ -89,14 +89,12 @@ struct CTagSink {
 
 struct CCountSink {
     std::vector<uint32_t> &v;
-    long double lfMin;
+    double lfMin;
     uint32_t tShift;
     const char *szMethod;
     void operator()(size_t, size_t, double lfMass, size_t)
     {
-        // Every counted mass lies at or above the minimum, so d is not negative.
-        const long double d = (static_cast<long double>(lfMass) - lfMin) * 100000.0L + 0.5L;
-        const uint32_t k = static_cast<uint32_t>(static_cast<uint64_t>(d)) >> (tShift % 32);
+        const uint32_t k = static_cast<uint32_t>(ScaledMass(lfMass, lfMin)) >> (tShift % 32);
         if (k >= v.size()) {
             CErrInfo err(kClass, szMethod, "Mass bin out of range!");
             err.Append(ErrNum("tBin = ", k));

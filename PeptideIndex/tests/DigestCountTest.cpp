@@ -1,11 +1,13 @@
 // Counting per mass bin runs the enumeration of generation: the counts must be
 // exactly the bins of the records generation produces, for every mode and sense.
 
+#include "DigestCore.h"
 #include "DigestSimulator.h"
 #include "DigestTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 using namespace PeptideIndex;
@@ -161,4 +163,22 @@ TEST(DigestCount, WindowEdgesLandInTheFirstAndLastBin)
     sim.ComputeSemiPepNumAtEachMassBin("WWWWKWWWWWR", trypsin, calc, true, 0, &f, vSemi, 20);
     EXPECT_EQ(vSemi[tLast], 0u);
     EXPECT_EQ(vSemi[0], 1u);
+}
+
+// The quick double evaluation must agree with the extended-precision one everywhere,
+// including values that fall next to an integer.
+TEST(DigestCount, ScaledMassAgreesWithExtendedPrecision)
+{
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> mass(0.0, 12000.0);
+    const double origins[] = {0.0, 400.0, 1000.0, 9999.99};
+    for (int t = 0; t < 200000; ++t) {
+        double lf = mass(rng);
+        if (t % 2) // masses on a 1e-5 grid sit half a unit from an integer after + 0.5
+            lf = std::floor(lf * 100000.0) / 100000.0 + (t % 4 == 1 ? 0.000005 : 0.0);
+        for (double lfOrigin : origins)
+            ASSERT_EQ(ScaledMass(lf, lfOrigin), ScaledMassSlow(lf, lfOrigin)) << lf << " " << lfOrigin;
+    }
+    EXPECT_EQ(ScaledMass(-1.0, 0.0), ScaledMassSlow(-1.0, 0.0));
+    EXPECT_EQ(RoundPepMass(71.037109375), 7103711u);
 }
