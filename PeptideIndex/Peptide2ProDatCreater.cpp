@@ -4,6 +4,7 @@
 #include "DigestSimulator.h"
 #include "ErrInfo.h"
 #include "PepCalcFunc.h"
+#include "ProteinLoader.h"
 #include "SortPep.h"
 #include "WorkDir.h"
 
@@ -79,17 +80,7 @@ void CPeptide2ProDatCreater::Load(const char *szWorkDir, const char *szDBName, c
     m_CMetaCreater.SetMono(bMono);
     SetWorkDir(szWorkDir);
     GuardErr(kClass, "Load", "proLoaderInPep2Pro->Open", kUnknown, fnContext, [&] {
-        // The previous build's reader is still referenced by nobody once replaced.
-        delete proLoaderInPep2Pro;
-        proLoaderInPep2Pro = nullptr;
-        ProteinIndex::CRandomReader *pReader = m_factory.GetRandomSQReader(eType);
-        try {
-            pReader->Open(szWorkDir, m_CMetaCreater.GetMetaHead().cDBName);
-        } catch (...) {
-            delete pReader;
-            throw;
-        }
-        proLoaderInPep2Pro = pReader;
+        ReplaceProteinLoader(proLoaderInPep2Pro, m_factory, eType, szWorkDir, m_CMetaCreater.GetMetaHead().cDBName);
     });
     _ShowFEndInfo("Load", tStart);
 }

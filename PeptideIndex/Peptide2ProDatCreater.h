@@ -93,7 +93,6 @@ private:
                            SameFn fnSame);
     void _HandOnPep2Pro(bool bBatched, std::FILE *fpText);
     void _AppendStepLog(const std::string &strText);
-    void _RemoveOldMeta();
     std::string _DatStem(uint32_t tDatNum) const;
 
     uint32_t m_tMultiplier = 100000;

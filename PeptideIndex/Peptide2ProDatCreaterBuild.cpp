@@ -5,6 +5,7 @@
 #include "ErrInfo.h"
 #include "IndexRecordIO.h"
 #include "PepCalcFunc.h"
+#include "ProteinLoader.h"
 #include "SortPep.h"
 
 #include <algorithm>
@@ -44,16 +45,6 @@ std::string CPeptide2ProDatCreater::_DatStem(uint32_t tDatNum) const
     return IndexStem(m_strWorkDir, m_CMetaCreater.GetMetaHead()) + "." + std::to_string(tDatNum);
 }
 
-void CPeptide2ProDatCreater::_RemoveOldMeta()
-{
-    // A meta file left from an earlier build would describe the range files
-    // this build is about to replace; without it a failed rebuild is visibly
-    // incomplete. The new meta file is written last.
-    std::string strMeta = IndexStem(m_strWorkDir, m_CMetaCreater.GetMetaHead()) + ".meta";
-    std::remove(strMeta.c_str());
-    std::remove((strMeta + ".txt").c_str());
-}
-
 void CPeptide2ProDatCreater::WritePepMassIndexs(int nDatsFlow, int nDatFlow)
 {
     GuardErr(
@@ -86,7 +77,7 @@ void CPeptide2ProDatCreater::WritePepMassDatsFlow0(int nDatFlow)
                     err.Append(ErrNum("m_tMaxMemorySize = ", m_tMaxMemorySize));
                     ThrowErr(err);
                 }
-                _RemoveOldMeta();
+                RemoveMetaFiles(IndexStem(m_strWorkDir, m_CMetaCreater.GetMetaHead()));
                 for (size_t i = 0; i < tRanges; ++i) {
                     m_pFilter->SetMinPepMass(m_vdfMassRange[i]);
                     m_pFilter->SetMaxPepMass(m_vdfMassRange[i + 1]);

@@ -5,6 +5,7 @@
 #include "IndexFile.h"
 #include "IndexRecordIO.h"
 #include "PepCalcFunc.h"
+#include "ProteinLoader.h"
 #include "SortPep.h"
 #include "WorkDir.h"
 
@@ -41,16 +42,7 @@ bool CPeptideDatCreater::Load(const char *szWorkDir, const char *szDBName, const
     m_CMetaCreater.SetMono(bMono);
     // Normalised like the meta file's directory, so the range files land beside it.
     m_strWorkDir = ProteinIndex::NormaliseWorkDir(szWorkDir);
-    delete proLoader;
-    proLoader = nullptr;
-    ProteinIndex::CRandomReader *pReader = m_factory.GetRandomSQReader(eType);
-    try {
-        pReader->Open(szWorkDir, m_CMetaCreater.GetMetaHead().cDBName);
-    } catch (...) {
-        delete pReader;
-        throw;
-    }
-    proLoader = pReader;
+    ReplaceProteinLoader(proLoader, m_factory, eType, szWorkDir ? szWorkDir : "", m_CMetaCreater.GetMetaHead().cDBName);
     return true;
 }
 
@@ -131,9 +123,7 @@ void CPeptideDatCreater::_BuildRanges()
         err.Append(ErrNum("tRangeNum = ", static_cast<long long>(m_vdfMassRange.size() - 1)));
         ThrowErr(err);
     }
-    std::string strMeta = IndexStem(m_strWorkDir, m_CMetaCreater.GetMetaHead()) + ".meta";
-    std::remove(strMeta.c_str());
-    std::remove((strMeta + ".txt").c_str());
+    RemoveMetaFiles(IndexStem(m_strWorkDir, m_CMetaCreater.GetMetaHead()));
     for (size_t i = 0; i + 1 < m_vdfMassRange.size(); ++i) {
         m_pFilter->SetMinPepMass(m_vdfMassRange[i]);
         m_pFilter->SetMaxPepMass(m_vdfMassRange[i + 1]);
