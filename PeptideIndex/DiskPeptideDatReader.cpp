@@ -1,5 +1,7 @@
 #include "DiskpeptideDatReader.h"
 
+#include <unistd.h>
+
 #include "ErrInfo.h"
 
 namespace PeptideIndex {
@@ -22,6 +24,8 @@ void CDiskPeptideDatReader::_OpenFiles()
         }
         m_vpDatFiles.push_back(fp);
         m_vpPep2ProFiles.push_back(nullptr);
+        m_vtDatPos.push_back(0);
+        m_vtPep2ProPos.push_back(0);
     }
     m_tCurDatNum = 0;
     m_pCurDatFile = m_vpDatFiles.empty() ? nullptr : m_vpDatFiles[0];
@@ -36,20 +40,39 @@ void CDiskPeptideDatReader::_CloseFiles()
             std::fclose(fp);
     m_vpDatFiles.clear();
     m_vpPep2ProFiles.clear();
+    m_vtDatPos.clear();
+    m_vtPep2ProPos.clear();
     m_pCurDatFile = nullptr;
     m_pCurPep2ProFile = nullptr;
 }
 
-bool CDiskPeptideDatReader::_ReadAt(FILE *fp, uint64_t tOffset, unsigned char *p, size_t tSize)
+bool CDiskPeptideDatReader::_ReadAt(FILE *fp, uint64_t &tStreamPos, uint64_t tOffset, unsigned char *p,
+                                    size_t tSize)
 {
-    return fp && std::fseek(fp, static_cast<long>(tOffset), SEEK_SET) == 0 && std::fread(p, 1, tSize, fp) == tSize;
+    if (!fp)
+        return false;
+    if (tOffset == tStreamPos) { // sequential: served from the stream's buffer
+        const size_t tRead = std::fread(p, 1, tSize, fp);
+        tStreamPos += tRead;
+        return tRead == tSize;
+    }
+    // Random: a seek would drop the buffer and refill a whole block; one pread
+    // of the record costs a single call and does not move the stream.
+    size_t tDone = 0;
+    while (tDone < tSize) {
+        const ssize_t n = ::pread(fileno(fp), p + tDone, tSize - tDone, static_cast<off_t>(tOffset + tDone));
+        if (n <= 0)
+            return false;
+        tDone += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool CDiskPeptideDatReader::_ReadDat(uint32_t tDatNum, uint64_t tOffset, unsigned char *p, size_t tSize)
 {
     m_tCurDatNum = tDatNum;
     m_pCurDatFile = m_vpDatFiles[tDatNum];
-    return _ReadAt(m_pCurDatFile, tOffset, p, tSize);
+    return _ReadAt(m_pCurDatFile, m_vtDatPos[tDatNum], tOffset, p, tSize);
 }
 
 void CDiskPeptideDatReader::OpenPep2Pro(uint32_t tDatNum)
@@ -64,11 +87,12 @@ void CDiskPeptideDatReader::OpenPep2Pro(uint32_t tDatNum)
         m_vpPep2ProFiles[tDatNum] = fp;
     }
     m_pCurPep2ProFile = m_vpPep2ProFiles[tDatNum];
+    m_tCurPep2ProNum = tDatNum;
 }
 
 bool CDiskPeptideDatReader::_ReadPep2Pro(uint64_t tOffset, unsigned char *p, size_t tSize)
 {
-    return _ReadAt(m_pCurPep2ProFile, tOffset, p, tSize);
+    return _ReadAt(m_pCurPep2ProFile, m_vtPep2ProPos[m_tCurPep2ProNum], tOffset, p, tSize);
 }
 
 } // namespace PeptideIndex

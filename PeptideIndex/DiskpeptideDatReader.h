@@ -28,13 +28,18 @@ protected:
     bool _ReadPep2Pro(uint64_t tOffset, unsigned char *p, size_t tSize) override;
 
 private:
-    static bool _ReadAt(FILE *fp, uint64_t tOffset, unsigned char *p, size_t tSize);
+    // Continues a stream read where the last one ended; any other offset is one
+    // positioned read that leaves the stream where it was.
+    static bool _ReadAt(FILE *fp, uint64_t &tStreamPos, uint64_t tOffset, unsigned char *p, size_t tSize);
 
     uint32_t m_tCurDatNum = 0;
     FILE *m_pCurDatFile = nullptr;
     std::vector<FILE *> m_vpDatFiles;
     std::vector<FILE *> m_vpPep2ProFiles;
     FILE *m_pCurPep2ProFile = nullptr;
+    std::vector<uint64_t> m_vtDatPos;     // stream position of each peptide file
+    std::vector<uint64_t> m_vtPep2ProPos; // and of each protein-list file
+    uint32_t m_tCurPep2ProNum = 0;
 };
 
 } // namespace PeptideIndex

@@ -20,6 +20,9 @@ const char *const UNKNOWN = "Caught an unkown exception!";
 constexpr uint64_t MASS_MULTIPLIER = 100000;
 // Protein lists are read in slices so a corrupt count cannot force a huge allocation.
 constexpr uint32_t LIST_SLICE = 4096;
+// Mass sample for GetIDByMass: one mass per 32 identifiers, at most ~1M samples.
+constexpr uint32_t SAMPLE_STEP = 32;
+constexpr uint32_t MAX_SAMPLES = 1u << 20;
 
 } // namespace
 
@@ -63,6 +66,7 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
     }
     GuardErr(m_szClass, "Open", "", UNKNOWN, fnContext, [&] {
         Close();
+        m_vtMassSample.clear();
         m_bSQEX = bSQEX;
         m_metaReader.Load(strWorkPath, strMetaName);
         m_metaReader.CloseFile(); // head and items are in memory; the handle is not needed
@@ -223,6 +227,47 @@ bool CPeptideDatReaderBase::GetNext(_PEP_SQ_EX &stPep)
     return true;
 }
 
+void CPeptideDatReaderBase::_ReadMasses(uint32_t tFirst, uint32_t tCount, std::vector<uint32_t> &vtMass)
+{
+    vtMass.clear();
+    while (tCount > 0) {
+        uint32_t tRecord = 0;
+        const uint32_t tDatNum = _Locate(tFirst, tRecord);
+        const uint32_t tInDat = std::min(tCount, m_metaReader.GetMetaItems()[tDatNum].tUniquePepSQNum - tRecord);
+        m_vcBucket.resize(size_t(tInDat) * PEP_EX_RECORD_SIZE);
+        if (!_ReadDat(tDatNum, _GetPep2ProPosByID(tRecord), m_vcBucket.data(), m_vcBucket.size()))
+            _Fail("GetIDByMass", "Record lies beyond the end of its file!",
+                  {"strFileName = " + _DatPath(tDatNum), ErrNum("tSQID = ", tFirst)});
+        for (uint32_t i = 0; i < tInDat; ++i)
+            vtMass.push_back(GetU32LE(&m_vcBucket[size_t(i) * PEP_EX_RECORD_SIZE])); // tMass leads the record
+        tFirst += tInDat;
+        tCount -= tInDat;
+    }
+}
+
+uint32_t CPeptideDatReaderBase::_MassBound(uint64_t tTarget, bool bUpper)
+{
+    const uint32_t tNum = _PepNum();
+    auto fnAfter = [&](uint32_t tMass) { return bUpper ? tMass > tTarget : tMass >= tTarget; };
+    // Bucket b holds identifiers [b * step, (b + 1) * step); its first mass is sample b.
+    size_t b = std::partition_point(m_vtMassSample.begin(), m_vtMassSample.end(),
+                                    [&](uint32_t tMass) { return !fnAfter(tMass); }) -
+               m_vtMassSample.begin();
+    if (b == 0)
+        return 0;
+    --b; // the bound lies after sample b, within bucket b or right at its end
+    const uint32_t tFirst = static_cast<uint32_t>(b * m_tSampleStep);
+    const uint32_t tCount = std::min<uint32_t>(m_tSampleStep, tNum - tFirst);
+    if (m_tBucketFirst != tFirst) { // the upper bound mostly falls in the lower bound's bucket
+        m_tBucketFirst = UINT32_MAX;
+        _ReadMasses(tFirst, tCount, m_vtBucket);
+        m_tBucketFirst = tFirst;
+    }
+    return tFirst + static_cast<uint32_t>(std::partition_point(m_vtBucket.begin(), m_vtBucket.end(),
+                                                               [&](uint32_t tMass) { return !fnAfter(tMass); }) -
+                                          m_vtBucket.begin());
+}
+
 uint32_t CPeptideDatReaderBase::GetIDByMass(uint32_t tMass)
 {
     const uint32_t tNum = _PepNum();
@@ -230,26 +275,42 @@ uint32_t CPeptideDatReaderBase::GetIDByMass(uint32_t tMass)
         return 0;
     // 64-bit so masses from 42950 Da on stay above every stored mass instead of wrapping.
     const uint64_t tTarget = uint64_t(tMass) * MASS_MULTIPLIER;
-    _PEP_INFO_EX stPep;
-    GetByID(stPep, 0);
-    if (stPep.tMass > tTarget)
+    if (!m_bOpen)
+        _Fail("GetIDByMass", "Reader is not open!", {});
+    if (!m_metaReader.GetMetaHead().bPep2Pro)
+        _Fail("GetIDByMass", "Record kind does not match the index!", {"bPep2Pro = 0"});
+    if (m_vtMassSample.empty()) {
+        m_tSampleStep = std::max<uint32_t>(SAMPLE_STEP, tNum / MAX_SAMPLES + 1);
+        std::vector<uint32_t> vtOne;
+        for (uint64_t id = 0; id < tNum; id += m_tSampleStep) {
+            _ReadMasses(static_cast<uint32_t>(id), 1, vtOne);
+            m_vtMassSample.push_back(vtOne[0]);
+        }
+    }
+    // Identifiers [tLower, tUpper) hold the target mass. The binary search
+    // below is replayed on identifiers alone: mass(mid) < target exactly when
+    // mid < tLower, equal when mid < tUpper. It returns what probing the
+    // records would, without reading them.
+    m_tBucketFirst = UINT32_MAX;
+    const uint32_t tLower = _MassBound(tTarget, false);
+    const uint32_t tUpper = tLower < tNum ? _MassBound(tTarget, true) : tNum;
+    auto fnCompare = [&](int64_t id) { return id < tLower ? -1 : (id < tUpper ? 0 : 1); };
+    if (fnCompare(0) > 0)
         return 0;
-    GetByID(stPep, tNum - 1);
-    if (stPep.tMass < tTarget)
+    if (fnCompare(tNum - 1) < 0)
         return tNum - 1;
-    // Signed bounds: hi may drop below lo; mass(0) <= target keeps it at or above 0.
     int64_t lo = 0;
     int64_t hi = tNum - 1;
     int64_t mid = (lo + hi) / 2;
     for (;;) {
-        GetByID(stPep, static_cast<uint32_t>(mid));
-        if (stPep.tMass == tTarget)
+        const int nCmp = fnCompare(mid);
+        if (nCmp == 0)
             return static_cast<uint32_t>(mid);
-        if (stPep.tMass < tTarget)
+        if (nCmp < 0)
             lo = mid + 1;
         else
             hi = mid - 1;
-        if (lo > hi)
+        if (lo > hi) // mass(0) <= target keeps hi at or above 0
             return static_cast<uint32_t>(hi);
         mid = (lo + hi) / 2;
     }

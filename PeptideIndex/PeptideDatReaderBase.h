@@ -93,6 +93,18 @@ private:
     uint32_t _Locate(uint32_t tSQID, uint32_t &tRecord) const;
     void _ReadRecord(const char *szFamily, bool bEx, uint32_t tSQID, unsigned char *p);
     double _Mass(uint32_t tMass) const;
+    // Masses of identifiers [tFirst, tFirst + tCount), one read per dat file touched.
+    void _ReadMasses(uint32_t tFirst, uint32_t tCount, std::vector<uint32_t> &vtMass);
+    // First identifier whose mass is >= tTarget (bUpper: > tTarget), or the peptide count.
+    uint32_t _MassBound(uint64_t tTarget, bool bUpper);
+
+    // Every m_tSampleStep-th mass, built on the first GetIDByMass after Open; it
+    // narrows a lookup to one bucket so a lookup costs one read, not ~log2(N).
+    std::vector<uint32_t> m_vtMassSample;
+    uint32_t m_tSampleStep = 0;
+    std::vector<uint32_t> m_vtBucket;
+    uint32_t m_tBucketFirst = UINT32_MAX; // first identifier of m_vtBucket within one lookup
+    std::vector<unsigned char> m_vcBucket;
 
     bool m_bQuietPepSQ;
     bool m_bOpen = false;
