@@ -628,7 +628,16 @@ TEST_P(ReaderMassTest, DocumentedResults)
         {{{100000, MAX}}, 42950, 1},   // beyond 32 bits: above every mass, not wrapped to 32704
         {{{100000, MAX}}, MAX, 1},
     };
-    for (const SCase &c : vCases) {
+    // A run of equal masses longer than a lookup bucket, across two dat files:
+    // identifiers 1..80 hold 2 Da, the first probe (40) hits the run.
+    SCase longRun{{{100000}, {}, {300000}}, 2, 40};
+    longRun.vvtMasses[0].insert(longRun.vvtMasses[0].end(), 40, 200000);
+    longRun.vvtMasses[1].assign(40, 200000);
+    std::vector<SCase> vAll = vCases;
+    vAll.push_back(longRun);
+    vAll.push_back({longRun.vvtMasses, 3, 81});
+    vAll.push_back({longRun.vvtMasses, 1, 0});
+    for (const SCase &c : vAll) {
         SCOPED_TRACE(std::to_string(c.tMass) + " -> " + std::to_string(c.tExpect));
         auto p = OpenMasses(c.vvtMasses);
         EXPECT_EQ(c.tExpect, p->GetIDByMass(c.tMass));
