@@ -5,8 +5,8 @@
 
 namespace PeptideIndex {
 
-// Values outside 0-4 are read as Peptide_FileType_Default.
-enum PeptideFileType {
+// Values outside 0-4 are read as Peptide_FileType_Default (int-based, so any int is a valid value).
+enum PeptideFileType : int {
     Peptide_FileType_Default = 0,   // disk reader
     Peptide_FileType_Index_Disk = 1, // disk reader
     Peptide_FileType_Index_Map = 2,  // memory-mapped reader
