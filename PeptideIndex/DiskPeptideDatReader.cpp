@@ -8,7 +8,10 @@ namespace PeptideIndex {
 
 using proteomics_sdk::ErrNum;
 
-CDiskPeptideDatReader::CDiskPeptideDatReader() : CPeptideDatReaderBase("CDiskPeptideDatReader", false) {}
+CDiskPeptideDatReader::CDiskPeptideDatReader() : CPeptideDatReaderBase("CDiskPeptideDatReader", false)
+{
+    m_bKeepMasses = true;
+}
 
 CDiskPeptideDatReader::~CDiskPeptideDatReader() { _CloseFiles(); }
 

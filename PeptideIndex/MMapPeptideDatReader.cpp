@@ -30,7 +30,13 @@ ACE_Mem_Map *MapFile(const std::string &strPath, bool &bHandleValid)
     if (!bHandleValid)
         return nullptr;
     ACE_Mem_Map *pMap = new ACE_Mem_Map();
-    if (pMap->map(h, static_cast<size_t>(-1), PROT_READ, ACE_MAP_SHARED) == -1) {
+    // Pages are faulted in at mapping time: one sequential read instead of a
+    // fault on the first random touch of each page.
+    int nShare = ACE_MAP_SHARED;
+#ifdef MAP_POPULATE
+    nShare |= MAP_POPULATE;
+#endif
+    if (pMap->map(h, static_cast<size_t>(-1), PROT_READ, nShare) == -1) {
         delete pMap;
         ACE_OS::close(h);
         return nullptr;

@@ -67,6 +67,8 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
     GuardErr(m_szClass, "Open", "", UNKNOWN, fnContext, [&] {
         Close();
         m_vtMassSample.clear();
+        m_vtAllMass.clear();
+        m_vtAllMass.shrink_to_fit();
         m_bSQEX = bSQEX;
         m_metaReader.Load(strWorkPath, strMetaName);
         m_metaReader.CloseFile(); // head and items are in memory; the handle is not needed
@@ -228,6 +230,25 @@ bool CPeptideDatReaderBase::GetNext(_PEP_SQ_EX &stPep)
 }
 
 void CPeptideDatReaderBase::_ReadMasses(uint32_t tFirst, uint32_t tCount, std::vector<uint32_t> &vtMass)
+{
+    if (!m_bKeepMasses) {
+        _ReadMassesFromFiles(tFirst, tCount, vtMass);
+        return;
+    }
+    if (m_vtAllMass.size() != _PepNum()) {
+        std::vector<uint32_t> vtAll, vtChunk;
+        vtAll.reserve(_PepNum());
+        const uint32_t tChunk = 1u << 16;
+        for (uint32_t id = 0; id < _PepNum(); id += tChunk) {
+            _ReadMassesFromFiles(id, std::min(tChunk, _PepNum() - id), vtChunk);
+            vtAll.insert(vtAll.end(), vtChunk.begin(), vtChunk.end());
+        }
+        m_vtAllMass.swap(vtAll);
+    }
+    vtMass.assign(m_vtAllMass.begin() + tFirst, m_vtAllMass.begin() + tFirst + tCount);
+}
+
+void CPeptideDatReaderBase::_ReadMassesFromFiles(uint32_t tFirst, uint32_t tCount, std::vector<uint32_t> &vtMass)
 {
     vtMass.clear();
     while (tCount > 0) {

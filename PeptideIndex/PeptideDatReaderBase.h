@@ -84,6 +84,10 @@ protected:
     uint32_t m_tSQID = 0;
     std::string m_strPrefix;
     bool m_bSQEX = false;
+    // Readers whose every file read is a system call keep all masses in memory
+    // (4 bytes per peptide, loaded on the first GetIDByMass after Open), so a
+    // lookup reads no file.
+    bool m_bKeepMasses = false;
 
 private:
     uint32_t _PepNum() const { return m_metaReader.GetMetaHead().tUniquePepSQNum; }
@@ -93,8 +97,11 @@ private:
     uint32_t _Locate(uint32_t tSQID, uint32_t &tRecord) const;
     void _ReadRecord(const char *szFamily, bool bEx, uint32_t tSQID, unsigned char *p);
     double _Mass(uint32_t tMass) const;
-    // Masses of identifiers [tFirst, tFirst + tCount), one read per dat file touched.
+    // Masses of identifiers [tFirst, tFirst + tCount): from m_vtAllMass when
+    // the reader keeps masses, else one read per dat file touched.
     void _ReadMasses(uint32_t tFirst, uint32_t tCount, std::vector<uint32_t> &vtMass);
+    void _ReadMassesFromFiles(uint32_t tFirst, uint32_t tCount, std::vector<uint32_t> &vtMass);
+    std::vector<uint32_t> m_vtAllMass;
     // First identifier whose mass is >= tTarget (bUpper: > tTarget), or the peptide count.
     uint32_t _MassBound(uint64_t tTarget, bool bUpper);
 

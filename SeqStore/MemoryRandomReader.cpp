@@ -50,10 +50,10 @@ void CMemoryRandomReader::Open(const std::string &strWorkDir, const std::string 
         ThrowErr(err);
     }
     m_strDBPath = std::move(strPath);
-    m_strSQ = std::move(strSQ);
+    m_sqBuffer.Assign(strSQ);
     m_vtProPos = std::move(vtProPos);
     m_vstrAC = std::move(vstrAC);
-    _SetSQBuffer(m_strSQ.data(), m_strSQ.size());
+    _SetSQBuffer(m_sqBuffer.data(), m_sqBuffer.size());
 }
 
 std::string CMemoryRandomReader::_ResolvePath(const std::string &strWorkDir, const std::string &strDBName) const
@@ -186,7 +186,7 @@ std::string CMemoryRandomReader::GetProteinAC(size_t tProID) const
 void CMemoryRandomReader::ReadProteinSQ(std::string &strSQ, size_t tProID) const
 {
     _CheckProID("ReadProteinSQ", tProID);
-    strSQ.assign(m_strSQ, m_vtProPos[tProID] + GAP_SIZE, GetProteinLen(tProID));
+    strSQ.assign(m_sqBuffer.data() + m_vtProPos[tProID] + GAP_SIZE, GetProteinLen(tProID));
 }
 
 void CMemoryRandomReader::ReadPepSQ(std::string &strSQ, size_t tPos, unsigned char cLen) const
@@ -199,10 +199,10 @@ void CMemoryRandomReader::ReadPepSQEX(std::string &strSQ, size_t tPos, unsigned 
 {
     std::string_view sv = PeekPepSQ(tPos, cLen);
     // Any valid position lies after a gap and before the final gap, so both neighbours exist.
-    if (cLen == 0 && (tPos < GAP_SIZE || tPos + 1 > m_strSQ.size()))
+    if (cLen == 0 && (tPos < GAP_SIZE || tPos + 1 > m_sqBuffer.size()))
         _ThrowBadRange("ReadPepSQEX", tPos, cLen);
-    char cPrev = m_strSQ[tPos - 1];
-    char cNext = m_strSQ[tPos + cLen];
+    char cPrev = m_sqBuffer[tPos - 1];
+    char cNext = m_sqBuffer[tPos + cLen];
     strSQ.clear();
     strSQ += cPrev ? cPrev : '-';
     strSQ += '.';

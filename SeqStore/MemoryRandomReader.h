@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RandomReader.h"
+#include "SQBuffer.h"
 
 namespace ProteinIndex {
 
@@ -40,7 +41,7 @@ private:
 
     size_t m_tMaxPos;
     std::string m_strDBPath;
-    std::string m_strSQ;             // residue buffer with gaps
+    CSQBuffer m_sqBuffer;            // residue buffer with gaps
     std::vector<size_t> m_vtProPos;  // gap offset of each protein, plus the final gap
     std::vector<std::string> m_vstrAC;
 };
