@@ -10,10 +10,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BuilderTestUtil.h"
 #include "DiskpeptideDatReader.h"
 #include "IndexRecordIO.h"
 #include "MMapPeptideDatReader.h"
 #include "MetaCreater.h"
+#include "Peptide2ProDatCreater.h"
 #include "PeptideReaderFactory.h"
 #include "ProteinRandomReaderFactory.h"
 
@@ -166,6 +168,46 @@ SHandIndex WideListIndex()
     return idx;
 }
 
+// An index written by the main builder over several mass ranges; what each
+// identifier must read back as comes from parsing its files directly.
+SWritten WriteBuiltIndex(const std::string &strDir)
+{
+    const std::vector<std::string> vProteins = {"MPEPTIDEKSAMPLER", "SAMPLEREPTIDEPKAGGGK", "PEPTIDEKLVNELTEFAK"};
+    {
+        std::ofstream fa(strDir + "built.fasta");
+        for (size_t i = 0; i < vProteins.size(); ++i)
+            fa << ">P" << i << "\n" << vProteins[i] << "\n";
+    }
+    CPepFilter filter;
+    filter.SetMaxMissedClvg(1);
+    CPeptide2ProDatCreater creater;
+    creater.SetFilter(&filter);
+    creater.SetMaxMemorySize(60); // a few records per range
+    testing::internal::CaptureStdout();
+    creater.Load(strDir.c_str(), "built", "Trypsin", true, ProteinIndex::Protein_Random_Default);
+    creater.WritePepMassIndexs(0, 0);
+    testing::internal::GetCapturedStdout();
+
+    SWritten w{strDir, "built.Trypsin.mono.meta", strDir + "built.Trypsin.mono", {}};
+    std::unique_ptr<ProteinIndex::CRandomReader> pStore(
+        ProteinIndex::CProteinRandomReaderFactory().GetRandomSQReader(ProteinIndex::Protein_Random_Default));
+    pStore->Open(strDir, "built");
+    const auto vRanges = buildertest::ReadIndex(strDir, w.strMetaName);
+    EXPECT_GT(vRanges.size(), 1u);
+    for (const auto &vRange : vRanges) {
+        for (const auto &pep : vRange) {
+            const std::string &strPro = vProteins[pep.stRec.tProID];
+            const size_t tOffset = pep.stRec.tPos - pStore->GetProteinSQPos(pep.stRec.tProID);
+            const std::string strPrev = tOffset ? strPro.substr(tOffset - 1, 1) : "-";
+            const size_t tEnd = tOffset + pep.stRec.cLen;
+            const std::string strNext = tEnd < strPro.size() ? strPro.substr(tEnd, 1) : "-";
+            w.vExpect.push_back({pep.stRec, pep.strSQ, strPrev + "." + pep.strSQ + "." + strNext, pep.vtProID});
+        }
+    }
+    EXPECT_GT(w.vExpect.size(), 8u);
+    return w;
+}
+
 struct SIndexSource {
     const char *szName;
     std::function<SWritten(const std::string &)> fnWrite;
@@ -176,6 +218,7 @@ const std::vector<SIndexSource> &IndexSources()
     static const std::vector<SIndexSource> v = {
         {"TwoDats", [](const std::string &d) { return WriteHandIndex(d, TwoDatIndex()); }},
         {"WideList", [](const std::string &d) { return WriteHandIndex(d, WideListIndex()); }},
+        {"Built", WriteBuiltIndex},
     };
     return v;
 }
@@ -270,7 +313,7 @@ TEST_P(ReaderWalkTest, EveryIdentifierReadsBackAsWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderWalkTest,
-                         ::testing::Combine(::testing::Values(DISK, MAP), ::testing::Range<size_t>(0, 2)),
+                         ::testing::Combine(::testing::Values(DISK, MAP), ::testing::Range<size_t>(0, IndexSources().size())),
                          [](const auto &info) {
                              return std::string(std::get<0>(info.param) == DISK ? "Disk_" : "Map_") +
                                     IndexSources()[std::get<1>(info.param)].szName;
