@@ -19,5 +19,5 @@ echo
 echo "== The index's meta file, as text ($DEMO_DIR/DB.Trypsin.mono.meta.txt)"
 cat "$DEMO_DIR/DB.Trypsin.mono.meta.txt"
 echo
-echo "== Reading the index back as a search program does: peptides of 1000.00-1000.01 Da"
-"$ABS_BIN/PeptideWindow" --mmap --limit 10 "$DEMO_DIR/DB.Trypsin.mono.meta" 1000.00 1000.01
+echo "== Reading the index back as a search program does: peptides of 1000.450-1000.455 Da"
+"$ABS_BIN/PeptideWindow" --mmap --limit 10 "$DEMO_DIR/DB.Trypsin.mono.meta" 1000.450 1000.455
