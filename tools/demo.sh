@@ -7,8 +7,16 @@ ABS_BIN=$(cd "$BIN" && pwd)
 SHARE=$(cd "$(dirname "$0")/../share" && pwd)
 mkdir -p "$DEMO_DIR"
 
-echo "== Residue masses of real tryptic peptides (built-in table = the shipped aa.ini)"
-"$ABS_BIN/PepMass" --aa "$SHARE/aa.ini" SAMPLER LVNELTEFAK HLVDEPQNLIK YLYEIAR AEFVEVTK
+PEPTIDES="SAMPLER LVNELTEFAK HLVDEPQNLIK YLYEIAR AEFVEVTK CAMPLER"
+echo "== Residue masses of real tryptic peptides, built-in table"
+"$ABS_BIN/PepMass" $PEPTIDES
+echo
+echo "== The same after loading the shipped aa.ini (the built-in table written out: no change)"
+"$ABS_BIN/PepMass" --aa "$SHARE/aa.ini" $PEPTIDES
+echo
+echo "== With an edited copy of aa.ini: carbamidomethyl cysteine (C = 160.03065 Da)"
+sed 's/^C=Cys Cysteine [^ ]* [^ ]*/C=Cys Cysteine_CAM 160.03065 160.1598/' "$SHARE/aa.ini" > "$DEMO_DIR/aa_cam.ini"
+"$ABS_BIN/PepMass" --aa "$DEMO_DIR/aa_cam.ini" CAMPLER
 echo
 
 echo "== Tryptic peptide index of $DB_GZ (20,000 UniProt proteins)"
