@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -165,6 +166,9 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         // Library failures have already been written to the error stream.
         std::fprintf(stderr, "IndexBuild: the build failed; no usable index was written.\n");
+        if (std::strstr(e.what(), "Empty m_vsDatBlock") || std::strstr(e.what(), "Empty m_vsDatExTagBlock"))
+            std::fprintf(stderr, "IndexBuild: no peptide of the database passes the filter in one of the mass "
+                                 "ranges (is the database empty, or the filter too narrow?).\n");
         return 1;
     }
     double lfSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -108,5 +108,6 @@ TEST_F(IndexBuildCmd, FailedBuildExitsOneWithTheFailureText)
     CRun run = RunBuild("--quiet tiny.fasta");
     EXPECT_EQ(run.nStatus, 1) << run.strOut;
     EXPECT_NE(run.strOut.find("Empty m_vsDatBlock"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("no peptide of the database passes the filter"), std::string::npos);
     EXPECT_FALSE(Exists("tiny.Trypsin.mono.meta"));
 }
