@@ -156,17 +156,20 @@ void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
             calc = CPepCalcFunc(m_strAAListPath);
         std::string strSQ;
         uint32_t tMiss = m_pFilter->GetMaxMissedClvg();
-        // Estimates always use monoisotopic masses, whatever the index's mass kind.
+        // Estimates use the index's own mass kind, so each range's count is the
+        // count of peptides its generation finds (monoisotopic estimates of an
+        // average-mass build can leave a range empty and fail the build).
+        const bool bMono = m_CMetaCreater.GetMetaHead().bMono;
         for (size_t i = 0; i < tProNum; ++i) {
             proLoaderInPep2Pro->ReadProteinSQ(strSQ, i);
             if (m_tCleaveWay == 0)
-                digest.ComputePepNumAtEachMassBin(strSQ, m_enzyme, calc, true, tMiss, m_pFilter, m_vtPepNum,
+                digest.ComputePepNumAtEachMassBin(strSQ, m_enzyme, calc, bMono, tMiss, m_pFilter, m_vtPepNum,
                                                   m_tBinShift);
             else if (m_tCleaveWay == 1)
-                digest.ComputeSemiPepNumAtEachMassBin(strSQ, m_enzyme, calc, true, tMiss, m_pFilter, m_vtPepNum,
+                digest.ComputeSemiPepNumAtEachMassBin(strSQ, m_enzyme, calc, bMono, tMiss, m_pFilter, m_vtPepNum,
                                                       m_tBinShift);
             else
-                digest.ComputeNoneEnzymeAtEachMassBin(strSQ, calc, true, tMiss, m_pFilter, m_vtPepNum, m_tBinShift);
+                digest.ComputeNoneEnzymeAtEachMassBin(strSQ, calc, bMono, tMiss, m_pFilter, m_vtPepNum, m_tBinShift);
         }
         for (uint32_t t : m_vtPepNum)
             nPepNum += t;

@@ -270,3 +270,34 @@ TEST(Builder, WriteErrorsFailTheBuild)
     EXPECT_NE(strWhat.find("Cannot write file!"), std::string::npos) << strWhat;
     EXPECT_FALSE(Exists(dir.Path("db.Trypsin.mono.meta")));
 }
+
+TEST(Builder, AverageMassBuildCountsWithAverageMasses)
+{
+    // AAASSK lies in one 10.49-Da bin by its monoisotopic mass and in the next
+    // by its average mass, which SVTTK occupies by both. Counted with the wrong
+    // masses, a two-record budget would cut a range holding only AAASSK's
+    // monoisotopic estimate, and the average-mass build would find it empty.
+    // Counting with the build's own masses keeps both in one range.
+    CScratchDir dir("average");
+    dir.WriteFasta("db", {"AAASSK", "SVTTK"});
+    CPepFilter filter = NoMissFilter();
+    CPeptide2ProDatCreater creater;
+    creater.SetFilter(&filter);
+    creater.SetMaxMemorySize(39); // less than the two estimated records
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::string strWhat;
+    try {
+        creater.Load(dir.Dir().c_str(), "db", "Trypsin", false, ProteinIndex::Protein_Random_Index_Memory);
+        creater.WritePepMassIndexs(0, 0);
+    } catch (const std::runtime_error &e) {
+        strWhat = e.what();
+    }
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(strWhat, "");
+    PeptideIndex::_META_HEAD head;
+    auto vRanges = ReadIndex(dir.Dir(), "db.Trypsin.avrg.meta", &head);
+    EXPECT_EQ(head.tUniquePepSQNum, 2u);
+    EXPECT_FALSE(head.bMono);
+}
