@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestTempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,19 +18,6 @@ using namespace PeptideIndex;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        path = fs::temp_directory_path() / ("metareader_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string Dir() const { return path.string() + "/"; }
-};
 
 std::string ErrorOf(const std::function<void()> &fn)
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestTempDir.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -235,21 +237,6 @@ std::unique_ptr<CPeptideDatReaderBase> MakeReader(EReaderKind e)
         return std::make_unique<CDiskPeptideDatReader>();
     return std::make_unique<CMMapPeptideDatReader>();
 }
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string strName = std::string(info->test_suite_name()) + "_" + info->name();
-        std::replace(strName.begin(), strName.end(), '/', '_');
-        path = fs::temp_directory_path() / ("pepreader_" + std::to_string(::getpid()) + "_" + strName);
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string Dir() const { return path.string() + "/"; }
-};
 
 std::string ErrorOf(const std::function<void()> &fn)
 {
