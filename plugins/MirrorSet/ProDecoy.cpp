@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DecoyContext.h"
 #include "PluginException.h"
 
 namespace proteomics_sdk {
@@ -10,12 +11,7 @@ void CProDecoy::Run(CProtein &InPro, CProtein &OutPro)
 {
     GuardPlugin(
         "CProDecoy", "Run",
-        [&](CErrInfo &err) {
-            err.Append("OutPro.m_strAC: " + OutPro.m_strAC);
-            err.Append("OutPro.m_strDE: " + OutPro.m_strDE);
-            err.Append("InPro.m_strSQ: " + InPro.m_strSQ);
-            err.Append("OutPro.m_strSQ: " + OutPro.m_strSQ);
-        },
+        [&](CErrInfo &err) { AppendDecoyContext(err, InPro, OutPro); },
         [&] {
             OutPro.m_strAC = "REVERSE_" + InPro.m_strAC;
             OutPro.m_strDE = InPro.m_strDE;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "DecoyContext.h"
 #include "PluginException.h"
 
 namespace proteomics_sdk {
@@ -11,12 +12,7 @@ void CShuffle::Run(CProtein &InPro, CProtein &OutPro)
 {
     GuardPlugin(
         "CShuffle", "Run",
-        [&](CErrInfo &err) {
-            err.Append("OutPro.m_strAC: " + OutPro.m_strAC);
-            err.Append("OutPro.m_strDE: " + OutPro.m_strDE);
-            err.Append("InPro.m_strSQ: " + InPro.m_strSQ);
-            err.Append("OutPro.m_strSQ: " + OutPro.m_strSQ);
-        },
+        [&](CErrInfo &err) { AppendDecoyContext(err, InPro, OutPro); },
         [&] {
             OutPro.m_strAC.clear();
             OutPro.m_strDE.clear();
