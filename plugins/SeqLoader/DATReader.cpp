@@ -1,7 +1,6 @@
 #include "DATReader.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
 #include "LineInput.h"
@@ -26,22 +25,12 @@ void DropLast(std::string &str)
 bool CDATReader::Open(const std::string &strFileName)
 {
     Close();
-    if (std::filesystem::is_directory(strFileName))
-        return false;
-    m_ifFile.open(strFileName, std::ios::in);
-    if (!m_ifFile.is_open())
-        return false;
-    m_strFileName = strFileName;
-    return true;
+    return OpenInputFile(m_ifFile, m_strFileName, strFileName);
 }
 
 void CDATReader::Close()
 {
-    if (m_ifFile.is_open()) {
-        m_ifFile.clear();
-        m_ifFile.close();
-    }
-    m_strFileName.clear();
+    CloseInputFile(m_ifFile, m_strFileName);
 }
 
 double CDATReader::massCalculate(const std::string &strSQ, int nMassType)

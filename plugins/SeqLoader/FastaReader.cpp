@@ -1,6 +1,5 @@
 #include "FastaReader.h"
 
-#include <filesystem>
 #include <iostream>
 #include <vector>
 
@@ -31,24 +30,14 @@ bool CFastaReader::Open(const std::string &strFileName)
 {
     return GuardPlugin("CFastaReader", "Open", [&] {
         Close();
-        if (std::filesystem::is_directory(strFileName))
-            return false;
-        m_ifFile.open(strFileName, std::ios::in);
-        if (!m_ifFile.is_open())
-            return false;
-        m_strFileName = strFileName;
-        return true;
+        return OpenInputFile(m_ifFile, m_strFileName, strFileName);
     });
 }
 
 void CFastaReader::Close()
 {
     GuardPlugin("CFastaReader", "Close", [&] {
-        if (m_ifFile.is_open()) {
-            m_ifFile.clear();
-            m_ifFile.close();
-        }
-        m_strFileName.clear();
+        CloseInputFile(m_ifFile, m_strFileName);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "LineInput.h"
 
+#include <filesystem>
+
 #include <limits>
 
 namespace proteomics_sdk {
@@ -31,6 +33,26 @@ LineRead ReadLineHead(std::istream &is, char *szBuf, std::size_t &tLen)
         return eRead;
     is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     return LineRead::Whole;
+}
+
+bool OpenInputFile(std::ifstream &ifFile, std::string &strFileName, const std::string &strPath)
+{
+    if (std::filesystem::is_directory(strPath))
+        return false;
+    ifFile.open(strPath, std::ios::in);
+    if (!ifFile.is_open())
+        return false;
+    strFileName = strPath;
+    return true;
+}
+
+void CloseInputFile(std::ifstream &ifFile, std::string &strFileName)
+{
+    if (ifFile.is_open()) {
+        ifFile.clear();
+        ifFile.close();
+    }
+    strFileName.clear();
 }
 
 } // namespace proteomics_sdk

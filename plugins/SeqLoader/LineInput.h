@@ -2,7 +2,9 @@
 #define PROTEOMICS_SDK_LINEINPUT_H
 
 #include <cstddef>
+#include <fstream>
 #include <istream>
+#include <string>
 
 namespace proteomics_sdk {
 
@@ -23,6 +25,12 @@ LineRead ReadLine(std::istream &is, char *szBuf, std::size_t &tLen);
 // As ReadLine, but of an over-long line only the first piece is kept and the
 // rest is skipped; never returns Piece.
 LineRead ReadLineHead(std::istream &is, char *szBuf, std::size_t &tLen);
+
+// Opens a database file for the readers: false for a folder or a file that
+// cannot be opened. strFileName is set only on success.
+bool OpenInputFile(std::ifstream &ifFile, std::string &strFileName, const std::string &strPath);
+// Closes it (a no-op when closed) and forgets its name.
+void CloseInputFile(std::ifstream &ifFile, std::string &strFileName);
 
 } // namespace proteomics_sdk
 
