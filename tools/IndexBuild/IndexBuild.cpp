@@ -5,6 +5,7 @@
 #include "PeptideDatCreater.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -58,46 +59,50 @@ struct CBuildResult {
     std::vector<std::string> vstrFiles;
 };
 
+// Common set-up of both builders, and what a finished build wrote.
+template <class Creater>
+void Configure(Creater &creater, const CBuildOptions &opt, PeptideIndex::CPepFilter &filter)
+{
+    creater.SetAAListPath(opt.strAAPath);
+    creater.SetEnzyme(opt.enzyme);
+    creater.SetFilter(&filter);
+    creater.SetMaxMemorySize(opt.tMemoryMiB * 1048576u);
+}
+
+template <class Creater>
+void Collect(const Creater &creater, std::initializer_list<const char *> ilExt, CBuildResult &result)
+{
+    const PeptideIndex::CMetaCreater &meta = creater.GetMetaCreater();
+    result.vdfRanges = creater.GetMassRanges();
+    result.stHead = meta.GetMetaHead();
+    result.strWorkDir = meta.GetWorkDir();
+    const std::string strStem = PeptideIndex::IndexStem(result.strWorkDir, result.stHead);
+    for (size_t i = 0; i < meta.GetMetaItems().size(); ++i)
+        for (const char *sz : ilExt)
+            result.vstrFiles.push_back(strStem + "." + std::to_string(i) + sz);
+    result.vstrFiles.push_back(strStem + ".meta");
+    result.vstrFiles.push_back(strStem + ".meta.txt");
+}
+
 void Build(const CBuildOptions &opt, PeptideIndex::CPepFilter &filter, CBuildResult &result)
 {
-    const char *szExt[] = {".pep.ex.dat", ".pep2pro.dat"};
     if (opt.bPeptideOnly) {
         PeptideIndex::CPeptideDatCreater creater;
-        creater.SetAAListPath(opt.strAAPath);
-        creater.SetEnzyme(opt.enzyme);
-        creater.SetFilter(&filter);
-        creater.SetMaxMemorySize(opt.tMemoryMiB * 1048576u);
+        Configure(creater, opt, filter);
         creater.Load(opt.strWorkDir.c_str(), opt.strDBName.c_str(), opt.enzyme.m_strName.c_str(), true,
                      ProteinIndex::Protein_Random_Index_Memory);
         creater.WritePepMassIndexs(1);
-        result.vdfRanges = creater.GetMassRanges();
-        result.stHead = creater.GetMetaCreater().GetMetaHead();
-        result.strWorkDir = creater.GetMetaCreater().GetWorkDir();
-        for (size_t i = 0; i < creater.GetMetaCreater().GetMetaItems().size(); ++i)
-            result.vstrFiles.push_back(PeptideIndex::IndexStem(result.strWorkDir, result.stHead) + "." +
-                                       std::to_string(i) + ".pep.dat");
+        Collect(creater, {".pep.dat"}, result);
     } else {
         PeptideIndex::CPeptide2ProDatCreater creater;
-        creater.SetAAListPath(opt.strAAPath);
-        creater.SetEnzyme(opt.enzyme);
-        creater.SetFilter(&filter);
+        Configure(creater, opt, filter);
         creater.SetCleaveWay(opt.tCleaveWay);
-        creater.SetMaxMemorySize(opt.tMemoryMiB * 1048576u);
         creater.SetOutTxt(opt.tDump);
         creater.Load(opt.strWorkDir.c_str(), opt.strDBName.c_str(), opt.enzyme.m_strName.c_str(), opt.bMono,
                      ProteinIndex::Protein_Random_Index_Memory);
         creater.WritePepMassIndexs(0, opt.nFlow);
-        result.vdfRanges = creater.GetMassRanges();
-        result.stHead = creater.GetMetaCreater().GetMetaHead();
-        result.strWorkDir = creater.GetMetaCreater().GetWorkDir();
-        for (size_t i = 0; i < creater.GetMetaCreater().GetMetaItems().size(); ++i)
-            for (const char *sz : szExt)
-                result.vstrFiles.push_back(PeptideIndex::IndexStem(result.strWorkDir, result.stHead) + "." +
-                                           std::to_string(i) + sz);
+        Collect(creater, {".pep.ex.dat", ".pep2pro.dat"}, result);
     }
-    std::string strMeta = PeptideIndex::IndexStem(result.strWorkDir, result.stHead) + ".meta";
-    result.vstrFiles.push_back(strMeta);
-    result.vstrFiles.push_back(strMeta + ".txt");
 }
 
 void PrintSummary(const CBuildOptions &opt, const CBuildResult &result, double lfSeconds)
