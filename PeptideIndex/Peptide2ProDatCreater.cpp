@@ -60,8 +60,12 @@ void CPeptide2ProDatCreater::SetWorkDir(const char *szWorkDir)
 void CPeptide2ProDatCreater::Load(const char *szWorkDir, const char *szDBName, const char *szEnzymeName, bool bMono,
                                   ProteinIndex::ProteinRandomReaderType eType)
 {
-    clock_t tStart = clock();
-    _ShowFBeginInfo("Load");
+    _Step("Load", [&] { _Load(szWorkDir, szDBName, szEnzymeName, bMono, eType); });
+}
+
+void CPeptide2ProDatCreater::_Load(const char *szWorkDir, const char *szDBName, const char *szEnzymeName, bool bMono,
+                                   ProteinIndex::ProteinRandomReaderType eType)
+{
     auto fnContext = [&](CErrInfo &err) {
         if (szWorkDir)
             err.Append(std::string("szWorkDir = ") + szWorkDir);
@@ -82,7 +86,6 @@ void CPeptide2ProDatCreater::Load(const char *szWorkDir, const char *szDBName, c
     GuardErr(kClass, "Load", "proLoaderInPep2Pro->Open", kUnknown, fnContext, [&] {
         ReplaceProteinLoader(proLoaderInPep2Pro, m_factory, eType, szWorkDir, m_CMetaCreater.GetMetaHead().cDBName);
     });
-    _ShowFEndInfo("Load", tStart);
 }
 
 void CPeptide2ProDatCreater::_AppendStepLog(const std::string &strText)
@@ -179,54 +182,56 @@ void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
 void CPeptide2ProDatCreater::_ComputeMassRange(int nDatFlow)
 {
     GuardErr(kClass, "_ComputeMassRange", "", kUnknown, [&] {
-        clock_t tStart = clock();
-        _ShowFBeginInfo("_ComputeMassRange()");
-        int64_t nPepNum = 0;
-        _InitPepNum();
-        _ComputerPepNum(nPepNum);
-        m_lEstimatedPep = static_cast<uint64_t>(nPepNum);
-        std::cout << " Peptide Num: \t" << nPepNum << std::endl;
-        const bool bTag = nDatFlow == 1;
-        const uint64_t tSize = bTag ? sizeof(_PEP_INFO_EX_TAG) : sizeof(_PEP_INFO_EX);
-        const char *szVector = bTag ? "m_vsDatExTagBlock.reserve: " : "m_vsDatBlock.reserve: ";
-        std::cout << "Peptide struct size: " << tSize << std::endl;
-        const double lfMin = m_pFilter->GetMinPepMass(), lfMax = m_pFilter->GetMaxPepMass();
-        if (static_cast<uint64_t>(nPepNum) * tSize <= m_tMaxMemorySize) {
-            m_vdfMassRange.push_back(lfMin);
-            m_vdfMassRange.push_back(lfMax);
-            if (bTag)
-                m_vsDatExTagBlock.reserve(static_cast<size_t>(nPepNum));
-            else
-                m_vsDatBlock.reserve(static_cast<size_t>(nPepNum));
-            std::cout << (bTag ? "" : "(one time)") << szVector << nPepNum << std::endl;
-        } else {
-            uint32_t tCapacity = static_cast<uint32_t>(m_tMaxMemorySize / tSize);
-            if (bTag)
-                m_vsDatExTagBlock.reserve(tCapacity);
-            else
-                m_vsDatBlock.reserve(tCapacity);
-            std::cout << (bTag ? "" : "(several times)") << szVector << tCapacity << std::endl;
-            // A range is closed at the start of the bin that fills it, but only
-            // when the bins since the last bound hold peptides, and a tail of
-            // empty bins joins the last range: an empty range (a bound equal to
-            // the previous one, or a stretch of empty bins) would fail the build.
-            m_vdfMassRange.push_back(lfMin);
-            uint32_t tSum = 0;
-            for (size_t i = 0; i < m_vtPepNum.size(); ++i) {
-                tSum += m_vtPepNum[i];
-                if (tSum >= tCapacity - 1 && tSum != m_vtPepNum[i]) {
-                    m_vdfMassRange.push_back(lfMin +
-                                             static_cast<double>(static_cast<uint64_t>(i) << m_tBinShift) / m_tMultiplier);
-                    tSum = m_vtPepNum[i];
-                }
-            }
-            if (tSum == 0 && m_vdfMassRange.size() > 1)
-                m_vdfMassRange.back() = lfMax;
-            else if (m_vdfMassRange.back() != lfMax)
-                m_vdfMassRange.push_back(lfMax);
-        }
-        _ShowFEndInfo("_ComputeMassRange()", tStart);
+        _Step("_ComputeMassRange()", [&] { _CutMassRanges(nDatFlow); });
     });
+}
+
+void CPeptide2ProDatCreater::_CutMassRanges(int nDatFlow)
+{
+    int64_t nPepNum = 0;
+    _InitPepNum();
+    _ComputerPepNum(nPepNum);
+    m_lEstimatedPep = static_cast<uint64_t>(nPepNum);
+    std::cout << " Peptide Num: \t" << nPepNum << std::endl;
+    const bool bTag = nDatFlow == 1;
+    const uint64_t tSize = bTag ? sizeof(_PEP_INFO_EX_TAG) : sizeof(_PEP_INFO_EX);
+    const char *szVector = bTag ? "m_vsDatExTagBlock.reserve: " : "m_vsDatBlock.reserve: ";
+    std::cout << "Peptide struct size: " << tSize << std::endl;
+    const double lfMin = m_pFilter->GetMinPepMass(), lfMax = m_pFilter->GetMaxPepMass();
+    if (static_cast<uint64_t>(nPepNum) * tSize <= m_tMaxMemorySize) {
+        m_vdfMassRange.push_back(lfMin);
+        m_vdfMassRange.push_back(lfMax);
+        if (bTag)
+            m_vsDatExTagBlock.reserve(static_cast<size_t>(nPepNum));
+        else
+            m_vsDatBlock.reserve(static_cast<size_t>(nPepNum));
+        std::cout << (bTag ? "" : "(one time)") << szVector << nPepNum << std::endl;
+    } else {
+        uint32_t tCapacity = static_cast<uint32_t>(m_tMaxMemorySize / tSize);
+        if (bTag)
+            m_vsDatExTagBlock.reserve(tCapacity);
+        else
+            m_vsDatBlock.reserve(tCapacity);
+        std::cout << (bTag ? "" : "(several times)") << szVector << tCapacity << std::endl;
+        // A range is closed at the start of the bin that fills it, but only
+        // when the bins since the last bound hold peptides, and a tail of
+        // empty bins joins the last range: an empty range (a bound equal to
+        // the previous one, or a stretch of empty bins) would fail the build.
+        m_vdfMassRange.push_back(lfMin);
+        uint32_t tSum = 0;
+        for (size_t i = 0; i < m_vtPepNum.size(); ++i) {
+            tSum += m_vtPepNum[i];
+            if (tSum >= tCapacity - 1 && tSum != m_vtPepNum[i]) {
+                m_vdfMassRange.push_back(lfMin +
+                                         static_cast<double>(static_cast<uint64_t>(i) << m_tBinShift) / m_tMultiplier);
+                tSum = m_vtPepNum[i];
+            }
+        }
+        if (tSum == 0 && m_vdfMassRange.size() > 1)
+            m_vdfMassRange.back() = lfMax;
+        else if (m_vdfMassRange.back() != lfMax)
+            m_vdfMassRange.push_back(lfMax);
+    }
 }
 
 void CPeptide2ProDatCreater::_ShowMassRangAndPepNum()

@@ -88,9 +88,21 @@ public:
     void _EmptyContent();
 
 private:
+    // Runs one reported step: begin entry, body, end entry with the elapsed time.
+    template <class Body>
+    void _Step(const std::string &strName, Body fnBody)
+    {
+        clock_t tStart = clock();
+        _ShowFBeginInfo(strName);
+        fnBody();
+        _ShowFEndInfo(strName, tStart);
+    }
     template <class Rec, class SameFn>
     void _DeleteRePeptides(std::vector<Rec> &vRec, const char *szStep, const char *szEmpty, bool bBatched,
                            SameFn fnSame);
+    void _Load(const char *szWorkDir, const char *szDBName, const char *szEnzymeName, bool bMono,
+               ProteinIndex::ProteinRandomReaderType eType);
+    void _CutMassRanges(int nDatFlow);
     void _HandOnPep2Pro(bool bBatched, std::FILE *fpText);
     void _AppendStepLog(const std::string &strText);
     std::string _DatStem(uint32_t tDatNum) const;

@@ -23,15 +23,6 @@ namespace {
 const char *const kClass = "CPeptide2ProDatCreater";
 const char *const kUnknown = "Caught an unkown exception!";
 
-// Runs one reported step: begin entry, body, end entry.
-template <class Body>
-void Step(CPeptide2ProDatCreater &self, const std::string &strName, Body fnBody)
-{
-    clock_t tStart = clock();
-    self._ShowFBeginInfo(strName);
-    fnBody();
-    self._ShowFEndInfo(strName, tStart);
-}
 } // namespace
 
 void CPeptide2ProDatCreater::_EmptyContent()
@@ -50,7 +41,7 @@ void CPeptide2ProDatCreater::WritePepMassIndexs(int nDatsFlow, int nDatFlow)
     GuardErr(
         kClass, "WritePepMassIndexs", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("nDatsFlow = ", nDatsFlow)); },
         [&] {
-            Step(*this, "WritePepMassIndexs_Flow" + std::to_string(nDatsFlow), [&] {
+            _Step("WritePepMassIndexs_Flow" + std::to_string(nDatsFlow), [&] {
                 for (int i = 0; i < 3; ++i)
                     _AppendStepLog("\n-----------------------------------\n");
                 WritePepMassDatsFlow0(nDatFlow);
@@ -64,7 +55,7 @@ void CPeptide2ProDatCreater::WritePepMassDatsFlow0(int nDatFlow)
     GuardErr(
         kClass, "WritePepMassDatsFlow0", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("nDatFlow = ", nDatFlow)); },
         [&] {
-            Step(*this, "WritePepMassDatsFlow0()", [&] {
+            _Step("WritePepMassDatsFlow0()", [&] {
                 m_CMetaCreater.SetMinPepMass(static_cast<uint32_t>(m_pFilter->GetMinPepMass() * m_tMultiplier));
                 m_CMetaCreater.SetMaxPepMass(static_cast<uint32_t>(m_pFilter->GetMaxPepMass() * m_tMultiplier));
                 _ComputeMassRange(nDatFlow);
@@ -100,7 +91,7 @@ void CPeptide2ProDatCreater::WritePepMassDat(int nDatFlow, uint32_t tDatNum)
             err.Append(ErrNum("nDatFlow = ", nDatFlow));
         },
         [&] {
-            Step(*this, "WritePepMassDat" + std::to_string(tDatNum), [&] {
+            _Step("WritePepMassDat" + std::to_string(tDatNum), [&] {
                 _EmptyContent();
                 std::string strStem = _DatStem(tDatNum);
                 CIndexFile fileDat;
@@ -133,7 +124,7 @@ void CPeptide2ProDatCreater::_GenerateRePeptides(int nDatFlow)
     GuardErr(
         kClass, "_GenerateRePeptides", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("nDatFlow = ", nDatFlow)); },
         [&] {
-            Step(*this, "_GenerateRePeptides()", [&] {
+            _Step("_GenerateRePeptides()", [&] {
                 uint32_t tProNum = static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinNum());
                 CDigestSimulator digest;
                 CPepCalcFunc calc;
@@ -179,7 +170,7 @@ void CPeptide2ProDatCreater::_SortPeptides(int nDatFlow)
     GuardErr(
         kClass, "_SortPeptides", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("nDatFlow = ", nDatFlow)); },
         [&] {
-            Step(*this, "_SortPeptides(),nDatFlow = " + std::to_string(nDatFlow), [&] {
+            _Step("_SortPeptides(),nDatFlow = " + std::to_string(nDatFlow), [&] {
                 if (nDatFlow == 1)
                     std::sort(m_vsDatExTagBlock.begin(), m_vsDatExTagBlock.end(), SortPepTag());
                 else
@@ -215,7 +206,7 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
     if (vRec.empty())
         ThrowErr(CErrInfo(kClass, szStep, szEmpty));
     GuardErr(kClass, szStep, "", kUnknown, [&] {
-        Step(*this, std::string(szStep) + "()", [&] {
+        _Step(std::string(szStep) + "()", [&] {
             std::FILE *fpText = nullptr;
             if (bBatched) {
                 // A batch holds at most one list per record, each of 4 bytes plus 4 per protein.
@@ -347,7 +338,7 @@ void CPeptide2ProDatCreater::_AppendDatBlocks(CIndexFile &file)
     if (!file.IsOpen())
         ThrowErr(CErrInfo(kClass, "_AppendDatBlocks", "Pointer should not be none!"));
     GuardErr(kClass, "_AppendDatBlocks", "", kUnknown, [&] {
-        Step(*this, "_AppendDatBlocks()", [&] {
+        _Step("_AppendDatBlocks()", [&] {
             AppendMarked(m_vsDatBlock, file);
         });
     });
@@ -358,7 +349,7 @@ void CPeptide2ProDatCreater::_AppendDatTagBlocks(CIndexFile &file)
     if (!file.IsOpen())
         ThrowErr(CErrInfo(kClass, "_AppendDatTagBlocks", "Pointer should not be none!"));
     GuardErr(kClass, "_AppendDatTagBlocks", "", kUnknown, [&] {
-        Step(*this, "_AppendDatTagBlocks()", [&] {
+        _Step("_AppendDatTagBlocks()", [&] {
             AppendMarked(m_vsDatExTagBlock, file);
         });
     });
@@ -367,7 +358,7 @@ void CPeptide2ProDatCreater::_AppendDatTagBlocks(CIndexFile &file)
 void CPeptide2ProDatCreater::_WriteMeta()
 {
     GuardErr(kClass, "_WriteMeta", "", kUnknown, [&] {
-        Step(*this, "_WriteMeta()", [&] {
+        _Step("_WriteMeta()", [&] {
             m_lTotalPep = m_lTotalUnique = 0;
             for (const _META_ITEM &item : m_CMetaCreater.GetMetaItems()) {
                 m_lTotalPep += item.tPepSQNum;
@@ -423,7 +414,7 @@ void CPeptide2ProDatCreater::_OutPutPeptideSQ(const std::string &strFileName, co
         err.Append("strFormat = " + strFormat);
     };
     GuardErr(kClass, "_OutPutPeptideSQ", "", kUnknown, fnContext, [&] {
-        Step(*this, "_OutPutPeptideSQ()", [&] {
+        _Step("_OutPutPeptideSQ()", [&] {
             CIndexFile file;
             try {
                 file.Open(strFileName, strFormat.c_str());
