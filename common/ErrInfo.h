@@ -70,9 +70,10 @@ inline std::string ErrNum(const std::string &strLabel, long long n)
 // Runs a body of work under the two guarding handlers: a runtime error is
 // wrapped with this level's record, any other exception becomes a runtime
 // error with strUnknown as detail. fnContext appends the level's context.
-template <class Body, class Context>
-auto GuardErr(const char *szClass, const char *szMethod, const char *szDetail, const char *szUnknown,
-              Context fnContext, Body fnBody) -> decltype(fnBody())
+// fnThrow raises the record (ThrowErr, or ThrowErrQuiet where nothing is written).
+template <class Body, class Context, class Thrower>
+auto GuardErrWith(Thrower fnThrow, const char *szClass, const char *szMethod, const char *szDetail,
+                  const char *szUnknown, Context fnContext, Body fnBody) -> decltype(fnBody())
 {
     try {
         return fnBody();
@@ -80,12 +81,21 @@ auto GuardErr(const char *szClass, const char *szMethod, const char *szDetail, c
         CErrInfo err(szClass, szMethod, szDetail);
         fnContext(err);
         err.SetException(e);
-        ThrowErr(err);
+        fnThrow(err);
     } catch (...) {
         CErrInfo err(szClass, szMethod, szUnknown);
         fnContext(err);
-        ThrowErr(err);
+        fnThrow(err);
     }
+    throw std::logic_error("unreachable"); // fnThrow never returns
+}
+
+template <class Body, class Context>
+auto GuardErr(const char *szClass, const char *szMethod, const char *szDetail, const char *szUnknown,
+              Context fnContext, Body fnBody) -> decltype(fnBody())
+{
+    return GuardErrWith([](const CErrInfo &err) { ThrowErr(err); }, szClass, szMethod, szDetail, szUnknown,
+                        fnContext, fnBody);
 }
 
 template <class Body>
@@ -93,6 +103,15 @@ auto GuardErr(const char *szClass, const char *szMethod, const char *szDetail, c
     -> decltype(fnBody())
 {
     return GuardErr(szClass, szMethod, szDetail, szUnknown, [](CErrInfo &) {}, fnBody);
+}
+
+// The same guard for libraries that only throw and never write.
+template <class Body>
+auto GuardErrQuiet(const char *szClass, const char *szMethod, const char *szDetail, const char *szUnknown,
+                   Body fnBody) -> decltype(fnBody())
+{
+    return GuardErrWith([](const CErrInfo &err) { ThrowErrQuiet(err); }, szClass, szMethod, szDetail, szUnknown,
+                        [](CErrInfo &) {}, fnBody);
 }
 
 } // namespace proteomics_sdk

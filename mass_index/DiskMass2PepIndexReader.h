@@ -1,0 +1,19 @@
+#ifndef PEPTIDEINDEX_DISKMASS2PEPINDEXREADER_H
+#define PEPTIDEINDEX_DISKMASS2PEPINDEXREADER_H
+
+#include "Mass2PepReaderBase.h"
+
+namespace PeptideIndex {
+
+// Reads the mass-to-peptide files through buffered streams, opened per query.
+class CDiskMass2PepIndexReader : public CMass2PepReaderBase {
+public:
+    CDiskMass2PepIndexReader();
+
+protected:
+    std::unique_ptr<CMass2PepPair> _OpenPair(const std::string &strIdxPath, const std::string &strDatPath) override;
+};
+
+} // namespace PeptideIndex
+
+#endif

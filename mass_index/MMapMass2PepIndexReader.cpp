@@ -1,0 +1,85 @@
+#include "MMapMass2PepIndexReader.h"
+
+#include <ace/Mem_Map.h>
+#include <ace/OS_NS_fcntl.h>
+
+#include "IndexRecordIO.h"
+#include "Mass2PepFiles.h"
+
+namespace PeptideIndex {
+
+namespace {
+
+const char *const CLASS_NAME = "CMMapMass2PepIndexReader";
+
+// A whole file mapped read-only; an empty file is not mapped at all.
+class CMappedEntries {
+public:
+    CMappedEntries(const std::string &strPath, uint64_t tEntrySize, const char *szOpenFailure)
+        : m_strPath(strPath), m_tEntrySize(tEntrySize),
+          m_handle(ACE_OS::open(strPath.c_str(), O_RDONLY, ACE_DEFAULT_OPEN_PERMS))
+    {
+        if (!m_handle.Valid())
+            Mass2PepFail(CLASS_NAME, "_OpenIDXFiles", szOpenFailure, {"strFileName = " + strPath});
+        const int64_t lSize = Mass2PepFileSize(m_handle.Get());
+        if (lSize < 0 || uint64_t(lSize) % tEntrySize != 0)
+            Mass2PepFail(CLASS_NAME, "_OpenIDXFiles", "Damaged index file!", {"strFileName = " + strPath});
+        m_tNum = uint64_t(lSize) / tEntrySize;
+        if (lSize > 0) {
+            if (m_map.map(m_handle.Get(), static_cast<size_t>(lSize), PROT_READ, ACE_MAP_SHARED) == -1)
+                Mass2PepFail(CLASS_NAME, "_OpenIDXFiles", szOpenFailure, {"strFileName = " + strPath});
+            m_p = static_cast<const unsigned char *>(m_map.addr());
+        }
+    }
+    ~CMappedEntries() { m_map.close(); } // unmaps; the handle closes after
+    uint64_t Num() const { return m_tNum; }
+    const unsigned char *At(uint64_t i) const
+    {
+        if (i >= m_tNum)
+            Mass2PepFail(CLASS_NAME, "_GetIDs", "Damaged index file!", {"strFileName = " + m_strPath});
+        return m_p + i * m_tEntrySize;
+    }
+
+private:
+    std::string m_strPath;
+    uint64_t m_tEntrySize;
+    CMass2PepHandle m_handle;
+    ACE_Mem_Map m_map;
+    const unsigned char *m_p = nullptr;
+    uint64_t m_tNum = 0;
+};
+
+class CMappedPair : public CMass2PepPair {
+public:
+    CMappedPair(const std::string &strIdxPath, const std::string &strDatPath)
+        : m_idx(strIdxPath, MASS2PEP_IDX_ENTRY, "Can't open index file!"),
+          m_dat(strDatPath, MASS2PEP_DAT_ENTRY, "Can't open data file!")
+    {
+        m_strIdxPath = strIdxPath;
+        m_strDatPath = strDatPath;
+        m_tIdxNum = m_idx.Num();
+        m_tDatNum = m_dat.Num();
+    }
+    void ReadIdx(uint64_t j, uint32_t &tMass, uint32_t &tStart) override
+    {
+        const unsigned char *p = m_idx.At(j);
+        tMass = GetU32LE(p);
+        tStart = GetU32LE(p + 4);
+    }
+    uint32_t ReadDat(uint64_t e) override { return GetU32LE(m_dat.At(e)); }
+
+private:
+    CMappedEntries m_idx, m_dat;
+};
+
+} // namespace
+
+CMMapMass2PepIndexReader::CMMapMass2PepIndexReader() : CMass2PepReaderBase(CLASS_NAME) {}
+
+std::unique_ptr<CMass2PepPair> CMMapMass2PepIndexReader::_OpenPair(const std::string &strIdxPath,
+                                                                   const std::string &strDatPath)
+{
+    return std::make_unique<CMappedPair>(strIdxPath, strDatPath);
+}
+
+} // namespace PeptideIndex

@@ -1,0 +1,39 @@
+#ifndef PEPTIDEINDEX_MASS2PEPREADERBASE_H
+#define PEPTIDEINDEX_MASS2PEPREADERBASE_H
+
+#include <memory>
+
+#include "Mass2PepIndexReader.h"
+#include "Mass2PepPair.h"
+#include "MetaReader.h"
+
+namespace PeptideIndex {
+
+// What both readers share: the window, the choice of dat files and the
+// bisecting walk of an idx file. The derived readers only open the files.
+class CMass2PepReaderBase : public CMass2PepIndexReader {
+public:
+    void Open(std::string strWorkPath, std::string strMetaName) override;
+    void Close() override;
+    void GetPepIDByMass(double dfMinMass, double dfMaxMass, std::vector<uint32_t> &vtID) override;
+
+protected:
+    explicit CMass2PepReaderBase(const char *szClass) : m_szClass(szClass) {}
+
+    // The first and last dat file whose range can hold a mass of [tMin, tMax];
+    // -1 for none.
+    void _GetRange(int &nMetaMin, int &nMetaMax, uint32_t tMin, uint32_t tMax) const;
+    void _OpenIDXFiles(int nMetaMin, int nMetaMax, uint32_t tMin, uint32_t tMax, std::vector<uint32_t> &vtID);
+    void _GetIDs(CMass2PepPair &pair, uint32_t tMin, uint32_t tMax, std::vector<uint32_t> &vtID);
+    // Opens the pair of dat file n; fails with the reader's open failures.
+    virtual std::unique_ptr<CMass2PepPair> _OpenPair(const std::string &strIdxPath, const std::string &strDatPath) = 0;
+
+    [[noreturn]] void _Fail(const char *szMethod, const char *szDetail, const std::vector<std::string> &vstrInfo = {}) const;
+
+    CMetaReader m_metaReader;
+    const char *m_szClass;
+};
+
+} // namespace PeptideIndex
+
+#endif

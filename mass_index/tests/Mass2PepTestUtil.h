@@ -1,0 +1,125 @@
+#ifndef MASS_INDEX_TESTS_MASS2PEPTESTUTIL_H
+#define MASS_INDEX_TESTS_MASS2PEPTESTUTIL_H
+
+// Hand-made indexes for the mass-to-peptide tests: a meta file and record
+// files holding exactly the masses a test names, in a scratch directory that
+// is the current directory while it lives (the writer lists into it).
+
+#include "IndexRecordIO.h"
+#include "MetaCreater.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace m2ptest {
+
+inline std::string ReadFile(const std::string &strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string &strPath, const std::string &strData)
+{
+    std::ofstream(strPath, std::ios::binary) << strData;
+}
+
+inline bool Exists(const std::string &strPath) { return access(strPath.c_str(), F_OK) == 0; }
+
+// Little-endian u32 sequence as bytes.
+inline std::string U32s(const std::vector<uint32_t> &vt)
+{
+    std::string s(4 * vt.size(), '\0');
+    for (size_t i = 0; i < vt.size(); ++i)
+        PeptideIndex::PutU32LE(reinterpret_cast<unsigned char *>(&s[4 * i]), vt[i]);
+    return s;
+}
+
+class CScratch {
+public:
+    CScratch()
+    {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string strName = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char &c : strName)
+            if (c == '/')
+                c = '_';
+        m_path = std::filesystem::temp_directory_path() / ("m2p_" + std::to_string(getpid()) + "_" + strName);
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+        m_old = std::filesystem::current_path();
+        std::filesystem::current_path(m_path);
+    }
+    ~CScratch()
+    {
+        std::filesystem::current_path(m_old);
+        std::filesystem::remove_all(m_path);
+    }
+    std::string Dir() const { return m_path.string() + "/"; }
+
+private:
+    std::filesystem::path m_path, m_old;
+};
+
+// One dat file of a hand-made index: its records' masses and its range.
+struct CDat {
+    std::vector<uint32_t> vtMass;
+    uint32_t tMinMass = 0, tMaxMass = UINT32_MAX;
+};
+
+// Writes "db.Trypsin.<mono|avrg>.meta" and one record file per dat, with
+// extended (19-byte) or peptide-only (10-byte) records. Returns the meta name.
+inline std::string WriteIndex(const std::string &strDir, const std::vector<CDat> &vDat, bool bMono = true,
+                              bool bPep2Pro = true)
+{
+    PeptideIndex::CMetaCreater meta;
+    meta.Load(strDir, "db", "Trypsin");
+    meta.SetMultiplier(100000);
+    meta.SetMono(bMono);
+    meta.SetPep2Pro(bPep2Pro);
+    meta.SetIdxNum(static_cast<uint8_t>(vDat.size()));
+    uint32_t tTotal = 0;
+    const std::string strStem = strDir + "db.Trypsin." + (bMono ? "mono" : "avrg");
+    for (size_t d = 0; d < vDat.size(); ++d) {
+        PeptideIndex::_META_ITEM item;
+        item.tPepSQNum = item.tUniquePepSQNum = static_cast<uint32_t>(vDat[d].vtMass.size());
+        item.tMinMass = vDat[d].tMinMass;
+        item.tMaxMass = vDat[d].tMaxMass;
+        meta.AppendMetaItem(item);
+        tTotal += item.tUniquePepSQNum;
+        std::vector<unsigned char> vc;
+        for (size_t k = 0; k < vDat[d].vtMass.size(); ++k) {
+            PeptideIndex::_PEP_INFO_EX rec;
+            rec.tMass = vDat[d].vtMass[k];
+            rec.tPos = static_cast<uint32_t>(7 * k);
+            rec.cLen = 5;
+            rec.cDatNum = static_cast<uint8_t>(d);
+            if (bPep2Pro) {
+                PeptideIndex::AppendPepInfoEx(vc, rec);
+            } else {
+                PeptideIndex::_PEP_INFO pep;
+                pep.tMass = rec.tMass;
+                pep.tPos = rec.tPos;
+                pep.cLen = rec.cLen;
+                PeptideIndex::AppendPepInfo(vc, pep);
+            }
+        }
+        WriteFile(strStem + "." + std::to_string(d) + (bPep2Pro ? ".pep.ex.dat" : ".pep.dat"),
+                  std::string(vc.begin(), vc.end()));
+    }
+    meta.SetRPepSQNum(tTotal);
+    meta.SetPepSQNum(tTotal);
+    testing::internal::CaptureStdout();
+    meta.WriteMeta();
+    testing::internal::GetCapturedStdout();
+    return std::string("db.Trypsin.") + (bMono ? "mono" : "avrg") + ".meta";
+}
+
+} // namespace m2ptest
+
+#endif
