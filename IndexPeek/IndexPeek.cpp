@@ -1,0 +1,64 @@
+// IndexPeek: answers a query file against a peptide index, writing the
+// peptides of a mass window to a text file.
+#include <ace/OS_main.h>
+
+#include <ctime>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+#include "ErrInfo.h"
+#include "QueryRun.h"
+
+namespace {
+
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+// Holds a console window open for whoever started the program by hand;
+// scripts, pipes and closed input never wait.
+void WaitForKey()
+{
+    if (isatty(STDIN_FILENO))
+        std::cin.get();
+}
+
+int RunBody(int argc, ACE_TCHAR *argv[])
+{
+    const std::clock_t tStart = std::clock();
+    if (argc > 2) {
+        std::cerr << "\ncommand line parameter error!" << std::endl;
+        return EXIT_USAGE;
+    }
+    try {
+        std::string strPQueryName = "./task.pquery";
+        if (argc == 2) {
+            strPQueryName = argv[1];
+            std::cerr << "\nRead pquery file from command line:\t" << strPQueryName << std::endl;
+        } else {
+            std::cerr << "\nRead default pquery file!" << std::endl;
+        }
+        CQueryRun().Run(strPQueryName);
+        const double lfSeconds = static_cast<double>(std::clock() - tStart) / CLOCKS_PER_SEC;
+        std::cout << "Finish Read, it costs: " << lfSeconds << " s." << std::endl;
+    } catch (const std::runtime_error &e) {
+        proteomics_sdk::CErrInfo err("IndexPeek", "main", "");
+        std::cerr << err.Get(e) << std::endl;
+        WaitForKey();
+        return EXIT_FAILED;
+    } catch (...) {
+        proteomics_sdk::CErrInfo err("IndexPeek", "main", "");
+        std::cerr << err.Get() << std::endl;
+        WaitForKey();
+        return EXIT_FAILED;
+    }
+    WaitForKey();
+    return 0;
+}
+
+} // namespace
+
+// ACE_TMAIN sets ACE up around the body (on this platform through ACE's
+// static object manager).
+int ACE_TMAIN(int argc, ACE_TCHAR *argv[]) { return RunBody(argc, argv); }
