@@ -111,8 +111,10 @@ void PrintBuildUsage(std::FILE *fp)
                  "  --memory MIB          memory budget for one mass range (default 512, at most 4095)\n"
                  "  --peptide-only        peptides without protein lists (.pep.dat files); always\n"
                  "                        specific, monoisotopic, up to 3 missed cleavages\n"
+                 "  --mass2pep            also write the mass-to-peptide index (.mass2pep.idx/.dat)\n"
                  "  --dump N              text dumps in the current directory: 1 NP.txt, 2 RP.txt,\n"
-                 "                        3 UnsortRP.txt, 4 all three\n"
+                 "                        3 UnsortRP.txt, 4 all three (with --mass2pep also idx.txt\n"
+                 "                        and id.txt, the last range's mass-to-peptide listing)\n"
                  "  --quiet               no step reports, only the summary\n"
                  "  --help, --version\n"
                  "\n"
@@ -154,6 +156,8 @@ ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::st
             opt.bPeptideOnly = true;
         } else if (strArg == "--quiet") {
             opt.bQuiet = true;
+        } else if (strArg == "--mass2pep") {
+            opt.bMass2Pep = true;
         } else if (strArg.size() > 2 && strArg.compare(0, 2, "--") == 0) {
             if (!fnValue(sz))
                 return ParseResult::UsageError;

@@ -1,5 +1,7 @@
 // IndexBuild: builds the peptide index of a FASTA protein database.
 #include "BuildOptions.h"
+#include "MMapMass2PepIndexWriter.h"
+#include "Mass2PepFiles.h"
 #include "MetaHead.h"
 #include "Peptide2ProDatCreater.h"
 #include "PeptideDatCreater.h"
@@ -16,7 +18,8 @@
 
 namespace {
 
-// Sends the builders' step reports to /dev/null while it lives.
+// Sends the libraries' reports to /dev/null while it lives; Screen() still
+// reaches the real standard output.
 class CStdoutSilencer {
 public:
     explicit CStdoutSilencer(bool bActive)
@@ -31,9 +34,15 @@ public:
             dup2(fileno(fpNull), STDOUT_FILENO);
             std::fclose(fpNull);
         }
+        const int nScreen = m_nSaved < 0 ? -1 : dup(m_nSaved);
+        m_fpScreen = nScreen < 0 ? nullptr : fdopen(nScreen, "w");
     }
+    CStdoutSilencer(const CStdoutSilencer &) = delete;
+    CStdoutSilencer &operator=(const CStdoutSilencer &) = delete;
     ~CStdoutSilencer()
     {
+        if (m_fpScreen)
+            std::fclose(m_fpScreen);
         if (m_nSaved < 0)
             return;
         std::fflush(stdout);
@@ -41,9 +50,11 @@ public:
         dup2(m_nSaved, STDOUT_FILENO);
         close(m_nSaved);
     }
+    FILE *Screen() const { return m_fpScreen ? m_fpScreen : stdout; }
 
 private:
     int m_nSaved = -1;
+    FILE *m_fpScreen = nullptr;
 };
 
 uint64_t FileSize(const std::string &strPath)
@@ -57,6 +68,9 @@ struct CBuildResult {
     PeptideIndex::_META_HEAD stHead;
     std::string strWorkDir;
     std::vector<std::string> vstrFiles;
+    bool bMass2Pep = false;
+    uint32_t tMassNum = 0; // distinct masses in the mass-to-peptide index
+    double lfMass2PepSeconds = 0;
 };
 
 // Common set-up of both builders, and what a finished build wrote.
@@ -105,6 +119,35 @@ void Build(const CBuildOptions &opt, PeptideIndex::CPepFilter &filter, CBuildRes
     }
 }
 
+// The mass-to-peptide index of the index just built: one progress line per
+// range instead of the library's line per peptide.
+void WriteMass2Pep(const CBuildOptions &opt, CBuildResult &result)
+{
+    auto start = std::chrono::steady_clock::now();
+    const PeptideIndex::_META_HEAD &h = result.stHead;
+    PeptideIndex::CMMapMass2PepIndexWriter writer;
+    writer.SetCounterLines(false);
+    writer.SetListings(opt.tDump != 0);
+    CStdoutSilencer silencer(true); // the meta file's patch reports
+    FILE *fpScreen = silencer.Screen();
+    writer.SetProgress([&](int n, int nNum, uint32_t tRecords, uint32_t tMasses) {
+        if (opt.bQuiet)
+            return;
+        std::fprintf(fpScreen, "mass-to-peptide index: range %d of %d, %u peptides, %u distinct masses\n", n + 1,
+                     nNum, tRecords, tMasses);
+        std::fflush(fpScreen);
+    });
+    writer.Open(result.strWorkDir, PeptideIndex::IndexStem("", h) + ".meta");
+    writer.WriteIndex();
+    writer.Close();
+    for (int n = 0; n < int(h.tIdxNum); ++n)
+        for (const char *sz : {PeptideIndex::MASS2PEP_IDX_EXT, PeptideIndex::MASS2PEP_DAT_EXT})
+            result.vstrFiles.push_back(PeptideIndex::Mass2PepStem(result.strWorkDir, h, n) + sz);
+    result.bMass2Pep = true;
+    result.tMassNum = writer.GetMassNum();
+    result.lfMass2PepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void PrintSummary(const CBuildOptions &opt, const CBuildResult &result, double lfSeconds)
 {
     static const char *kWays[] = {"specific", "semi-specific", "non-specific"};
@@ -127,6 +170,9 @@ void PrintSummary(const CBuildOptions &opt, const CBuildResult &result, double l
         std::printf(" [%.2f, %.2f]", result.vdfRanges[i], result.vdfRanges[i + 1]);
     std::printf("%s\n", result.vdfRanges.size() > 9 ? " ..." : "");
     std::printf("peptides      %u generated, %u distinct\n", h.tPepSQNum, h.tUniquePepSQNum);
+    if (result.bMass2Pep)
+        std::printf("masses        %u distinct, in the mass-to-peptide index (%.2f s)\n", result.tMassNum,
+                    result.lfMass2PepSeconds);
     std::printf("files         %zu in %s, %.1f MB\n", result.vstrFiles.size(), result.strWorkDir.c_str(),
                 lBytes / 1e6);
     std::printf("meta file     %s.meta\n", PeptideIndex::IndexStem(result.strWorkDir, h).c_str());
@@ -175,6 +221,17 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "IndexBuild: no peptide of the database passes the filter in one of the mass "
                                  "ranges (is the database empty, or the filter too narrow?).\n");
         return 1;
+    }
+    if (opt.bMass2Pep) {
+        try {
+            WriteMass2Pep(opt, result);
+        } catch (const std::exception &e) {
+            // This library throws without writing: its text is shown here.
+            std::fprintf(stderr, "%s\nIndexBuild: the peptide index is complete, but its mass-to-peptide index "
+                                 "could not be written.\n",
+                         e.what());
+            return 1;
+        }
     }
     double lfSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     PrintSummary(opt, result, lfSeconds);
