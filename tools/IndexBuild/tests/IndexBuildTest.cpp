@@ -111,3 +111,24 @@ TEST_F(IndexBuildCmd, FailedBuildExitsOneWithTheFailureText)
     EXPECT_NE(run.strOut.find("no peptide of the database passes the filter"), std::string::npos);
     EXPECT_FALSE(Exists("tiny.Trypsin.mono.meta"));
 }
+
+TEST_F(IndexBuildCmd, Mass2PepWritesThePairsAndCountsThem)
+{
+    for (const char *szArgs : {"--mass2pep mini.fasta", "--mass2pep --average --memory 1 mini.fasta"}) {
+        SCOPED_TRACE(szArgs);
+        CRun run = RunBuild(szArgs);
+        EXPECT_EQ(run.nStatus, 0) << run.strOut;
+        // One progress line per range, none of the library's per-peptide lines.
+        EXPECT_NE(run.strOut.find("mass-to-peptide index: range 1 of 1, 5 peptides, 5 distinct masses\n"),
+                  std::string::npos)
+            << run.strOut;
+        EXPECT_NE(run.strOut.find("masses        5 distinct, in the mass-to-peptide index"), std::string::npos)
+            << run.strOut;
+        EXPECT_EQ(run.strOut.find("index: 558"), std::string::npos) << run.strOut;
+    }
+    EXPECT_TRUE(Exists("mini.Trypsin.mono.0.mass2pep.idx"));
+    EXPECT_TRUE(Exists("mini.Trypsin.average.0.mass2pep.dat"));
+    EXPECT_FALSE(Exists("idx.txt")); // listings only with --dump
+    CRun run = RunBuild("--quiet --mass2pep mini.fasta");
+    EXPECT_EQ(run.strOut.find("mass-to-peptide index: range"), std::string::npos) << run.strOut;
+}
