@@ -1,6 +1,7 @@
 #include "QueryRun.h"
 
 #include <iostream>
+#include <unistd.h>
 
 #include "ErrInfo.h"
 #include "MassWindow.h"
@@ -22,6 +23,10 @@ constexpr size_t RESULT_BUFFER_SIZE = 1 << 20;
 
 void CQueryRun::Run(const std::string &strPQueryName)
 {
+    // A missing file is no failure of its own, but its defaults name no index:
+    // say so before the reader's failure does less clearly.
+    if (access(strPQueryName.c_str(), R_OK) != 0)
+        std::cerr << "Can't read pquery file: " << strPQueryName << "; every parameter takes its default." << std::endl;
     m_query.ReadPQuery(strPQueryName);
     _PQUERY &stQuery = m_query.m_pQueryPara;
     if (stQuery.strResult.empty())

@@ -224,6 +224,10 @@ TEST_F(IndexPeekCmd, FailuresEndWithStatusAndTrace)
 
     CRun run = Run({Dir() + "absent.pquery"});
     EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.strErr.find("\nRead pquery file from command line:\t" + Dir() + "absent.pquery\nCan't read pquery file: " +
+                              Dir() + "absent.pquery; every parameter takes its default.\n"),
+              0u)
+        << run.strErr;
     EXPECT_TRUE(EndsWith(run.strErr, "Strings should not be null!\n\t\t  strWorkPath = \n\t\t  strMetaName = \n" + strAt))
         << run.strErr;
     EXPECT_NE(run.strOut.find("Path: \nResult file name: test.txt\n"), std::string::npos);
