@@ -22,10 +22,13 @@ echo
 echo "== Tryptic peptide index of $DB_GZ (20,000 UniProt proteins)"
 gzip -dc "$DB_GZ" > "$DEMO_DIR/DB.fasta"
 # Step logs and text dumps go to the current directory: keep them in the demo folder.
-(cd "$DEMO_DIR" && "$ABS_BIN/IndexBuild" --quiet DB.fasta)
+(cd "$DEMO_DIR" && "$ABS_BIN/IndexBuild" --quiet --mass2pep DB.fasta)
 echo
 echo "== The index's meta file, as text ($DEMO_DIR/DB.Trypsin.mono.meta.txt)"
 cat "$DEMO_DIR/DB.Trypsin.mono.meta.txt"
 echo
 echo "== Reading the index back as a search program does: peptides of 1000.450-1000.455 Da"
 "$ABS_BIN/PeptideWindow" --mmap --limit 10 "$DEMO_DIR/DB.Trypsin.mono.meta" 1000.450 1000.455
+echo
+echo "== The same window through the mass-to-peptide index (first identifier of each mass, then its run)"
+"$ABS_BIN/PeptideWindow" --mmap --mass2pep --limit 10 "$DEMO_DIR/DB.Trypsin.mono.meta" 1000.450 1000.455
