@@ -1,5 +1,6 @@
 #include "QueryRun.h"
 
+#include <charconv>
 #include <iostream>
 #include <unistd.h>
 
@@ -109,23 +110,43 @@ void CQueryRun::_WriteHeader(std::FILE *fp) const
 
 void CQueryRun::_WritePeptide(std::FILE *fp, std::string_view strPep)
 {
+    // The line is formatted by hand and written at once: a printf call per
+    // column would cost more than reading the peptide.
     const _PQUERY &st = m_query.m_pQueryPara;
+    std::string &strLine = m_strLine;
+    strLine.clear();
     if (st.tShowMass == 1)
-        std::fprintf(fp, "%.6lf\t\t", m_stPep.dfMass);
+        _AppendMass(m_stPep.dfMass);
     if (st.tShowSQ == 1)
-        std::fprintf(fp, "%s\t\t", m_stPep.strSQ.c_str());
+        strLine.append(m_stPep.strSQ).append("\t\t");
     if (st.tShowLen == 1)
-        std::fprintf(fp, "%u\t\t", static_cast<unsigned>(strPep.size()));
+        _AppendNumber(static_cast<uint32_t>(strPep.size()));
     if (st.tShowMissCleaveSites == 1)
-        std::fprintf(fp, "%u\t\t", static_cast<unsigned>(m_stPep.cMiss));
+        _AppendNumber(m_stPep.cMiss);
     if (st.tShowPep2Pro == 1) {
         m_vtProID.clear(); // the reader appends
         m_pReader->GetProIDByPos(m_stPep.cDatNum, m_stPep.tInvertedFilesPos, m_vtProID);
-        std::fprintf(fp, "%u\t\t", static_cast<unsigned>(m_vtProID.size()));
+        _AppendNumber(static_cast<uint32_t>(m_vtProID.size()));
         for (uint32_t tProID : m_vtProID)
-            std::fprintf(fp, "%u\t\t", tProID);
+            _AppendNumber(tProID);
     }
-    std::fputc('\n', fp);
+    strLine.push_back('\n');
+    std::fwrite(strLine.data(), 1, strLine.size(), fp);
+}
+
+void CQueryRun::_AppendNumber(uint32_t t)
+{
+    char sz[16];
+    const auto res = std::to_chars(sz, sz + sizeof sz, t);
+    m_strLine.append(sz, res.ptr).append("\t\t");
+}
+
+void CQueryRun::_AppendMass(double dfMass)
+{
+    // Fixed with six decimals, correctly rounded: the digits of "%.6lf".
+    char sz[400];
+    const auto res = std::to_chars(sz, sz + sizeof sz, dfMass, std::chars_format::fixed, 6);
+    m_strLine.append(sz, res.ptr).append("\t\t");
 }
 
 void CQueryRun::ShowProcess(uint32_t tSum, uint32_t tCurrent, uint32_t &tPercent)

@@ -32,6 +32,9 @@ private:
     FilePtr _OpenResult(const std::string &strResultPath) const;
     void _WriteHeader(std::FILE *fp) const;
     void _WritePeptide(std::FILE *fp, std::string_view strPep);
+    // Each value is followed by two tabs.
+    void _AppendNumber(uint32_t t);
+    void _AppendMass(double dfMass);
     void _CloseResult(FilePtr fp, const std::string &strResultPath) const;
     // The residues of the record's sequence, without the flanking ones the
     // extended form adds.
@@ -42,6 +45,7 @@ private:
     std::unique_ptr<PeptideIndex::CRandomPeptideReader> m_pReader;
     PeptideIndex::_PEP_SQ_EX m_stPep;
     std::vector<uint32_t> m_vtProID;
+    std::string m_strLine; // one result line, reused
     bool m_bSQEX = false;
 };
 
