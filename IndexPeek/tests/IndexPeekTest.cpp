@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../../PeptideIndex/tests/BuilderTestUtil.h"
+#include "BuilderTestUtil.h"
 #include "HandIndex.h"
 #include "Peptide2ProDatCreater.h"
 #include "QueryRun.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "../../PeptideIndex/tests/TestTempDir.h"
+#include "TestTempDir.h"
 #include "HandIndex.h"
 #include "MassWindow.h"
 #include "PeptideReaderFactory.h"

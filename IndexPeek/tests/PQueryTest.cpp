@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../../PeptideIndex/tests/TestTempDir.h"
+#include "TestTempDir.h"
 #include "ACEConfigTool.h"
 #include "pquery.h"
 

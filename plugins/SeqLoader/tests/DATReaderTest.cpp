@@ -3,7 +3,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "../../common/tests/TestFiles.h"
+#include "TestFiles.h"
 #include "DATReader.h"
 
 using namespace plugin_tests;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "../../common/tests/TestFiles.h"
+#include "TestFiles.h"
 #include "FastaReader.h"
 
 using namespace plugin_tests;

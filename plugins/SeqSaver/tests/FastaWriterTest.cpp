@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "../../common/tests/TestFiles.h"
+#include "TestFiles.h"
 #include "DATReader.h"
 #include "FastaReader.h"
 #include "SeqSaverFactory.h"
