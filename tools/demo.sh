@@ -1,34 +1,60 @@
 #!/usr/bin/env bash
-# The demo: the system's real job on a real proteome, as far as it is built.
+# The demo: the system's whole job on a real proteome, as a new user would run it.
 set -euo pipefail
 BUILD_DIR=$1; DEMO_DIR=$2; DB_GZ=$3
-BIN=$BUILD_DIR/bin
-ABS_BIN=$(cd "$BIN" && pwd)
+ABS_BIN=$(cd "$BUILD_DIR/bin" && pwd)
 SHARE=$(cd "$(dirname "$0")/../share" && pwd)
 mkdir -p "$DEMO_DIR"
+DEMO=$(cd "$DEMO_DIR" && pwd)
+now() { date +%s.%N; }
+took() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "(%.2f s)\n", b - a }'; }
 
-PEPTIDES="SAMPLER LVNELTEFAK HLVDEPQNLIK YLYEIAR AEFVEVTK CAMPLER"
-echo "== Residue masses of real tryptic peptides, built-in table"
+echo "== Step 1: peptide masses from the amino-acid table"
+echo "   PepMass weighs residue sums; the built-in table equals the shipped share/aa.ini, and an"
+echo "   edited copy changes a residue (here carbamidomethyl cysteine, C = 160.03065 Da)."
+PEPTIDES="SAMPLER LVNELTEFAK HLVDEPQNLIK YLYEIAR CAMPLER"
 "$ABS_BIN/PepMass" $PEPTIDES
-echo
-echo "== The same after loading the shipped aa.ini (the built-in table written out: no change)"
-"$ABS_BIN/PepMass" --aa "$SHARE/aa.ini" $PEPTIDES
-echo
-echo "== With an edited copy of aa.ini: carbamidomethyl cysteine (C = 160.03065 Da)"
-sed 's/^C=Cys Cysteine [^ ]* [^ ]*/C=Cys Cysteine_CAM 160.03065 160.1598/' "$SHARE/aa.ini" > "$DEMO_DIR/aa_cam.ini"
-"$ABS_BIN/PepMass" --aa "$DEMO_DIR/aa_cam.ini" CAMPLER
+sed 's/^C=Cys Cysteine [^ ]* [^ ]*/C=Cys Cysteine_CAM 160.03065 160.1598/' "$SHARE/aa.ini" > "$DEMO/aa_cam.ini"
+"$ABS_BIN/PepMass" --aa "$DEMO/aa_cam.ini" CAMPLER
 echo
 
-echo "== Tryptic peptide index of $DB_GZ (20,000 UniProt proteins)"
-gzip -dc "$DB_GZ" > "$DEMO_DIR/DB.fasta"
-# Step logs and text dumps go to the current directory: keep them in the demo folder.
-(cd "$DEMO_DIR" && "$ABS_BIN/IndexBuild" --quiet --mass2pep DB.fasta)
+echo "== Step 2: the tryptic peptide index and mass-to-peptide index of $DB_GZ"
+echo "   20,000 UniProt proteins are digested with trypsin (up to 3 missed cleavages, 4-100 residues,"
+echo "   400-10000 Da), sorted by mass, identical peptides collapsed with their protein lists, and"
+echo "   every distinct mass mapped to its first peptide identifier."
+gzip -dc "$DB_GZ" > "$DEMO/DB.fasta"
+t=$(now)
+# The step log and text dumps go to the current directory: keep them in the demo folder.
+(cd "$DEMO" && "$ABS_BIN/IndexBuild" --mass2pep DB.fasta | sed -n '/^mass-to-peptide/p; /== IndexBuild summary/,$p')
+echo "   $(took "$t")"
 echo
-echo "== The index's meta file, as text ($DEMO_DIR/DB.Trypsin.mono.meta.txt)"
-cat "$DEMO_DIR/DB.Trypsin.mono.meta.txt"
+echo "   The index's meta file, as text (DB.Trypsin.mono.meta.txt):"
+sed 's/^/     /' "$DEMO/DB.Trypsin.mono.meta.txt"
 echo
-echo "== Reading the index back as a search program does: peptides of 1000.450-1000.455 Da"
-"$ABS_BIN/PeptideWindow" --mmap --limit 10 "$DEMO_DIR/DB.Trypsin.mono.meta" 1000.450 1000.455
+
+echo "== Step 3: reading a mass window back as a search program does (1000.450-1000.455 Da)"
+echo "   Through the peptide index (binary search on mass), with flanking residues and proteins:"
+"$ABS_BIN/PeptideWindow" --mmap --limit 10 "$DEMO/DB.Trypsin.mono.meta" 1000.450 1000.455
+echo "   The same window through the mass-to-peptide index (first identifier of each mass, then its run):"
+"$ABS_BIN/PeptideWindow" --mmap --mass2pep --limit 3 "$DEMO/DB.Trypsin.mono.meta" 1000.450 1000.455
 echo
-echo "== The same window through the mass-to-peptide index (first identifier of each mass, then its run)"
-"$ABS_BIN/PeptideWindow" --mmap --mass2pep --limit 10 "$DEMO_DIR/DB.Trypsin.mono.meta" 1000.450 1000.455
+
+echo "== Step 4: answering a query file with IndexPeek"
+echo "   The query asks for every peptide of 1500-1501 Da that contains a tryptophan (W), with all"
+echo "   columns; IndexPeek writes them tab-separated to window.txt."
+cat > "$DEMO/window.pquery" <<QUERY
+[query]
+path = $DEMO/
+meta_name = DB.Trypsin.mono.meta
+result_file = window.txt
+min_mass = 1500
+max_mass = 1501
+sub_string = W
+QUERY
+sed 's/^/     /' "$DEMO/window.pquery"
+t=$(now)
+"$ABS_BIN/IndexPeek" "$DEMO/window.pquery" </dev/null 2>&1 | tr '\r' '\n' | grep -v -e Processing -e '^$' | sed 's/^/     /'
+echo "   $(took "$t")"
+echo "   First lines of window.txt:"
+head -6 "$DEMO/window.txt" | sed 's/^/     /'
+echo "   $(( $(wc -l < "$DEMO/window.txt") - 1 )) peptides written."
