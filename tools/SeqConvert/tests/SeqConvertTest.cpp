@@ -27,6 +27,11 @@ protected:
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     std::string Path(const std::string &strName) const { return (m_dir / strName).string(); }
+    std::string WriteInput(const std::string &strName, const std::string &strContent) const
+    {
+        std::ofstream(Path(strName), std::ios::binary) << strContent;
+        return Path(strName);
+    }
 
     static std::string ReadWhole(const std::string &strPath)
     {
@@ -123,6 +128,15 @@ TEST_F(SeqConvertTest, Failures)
         {strFixtures + "three.fasta " + Path("o.fasta") + " --from dat", "is not a DAT file"},
         {strFixtures + "truncated.dat " + Path("o.fasta"), "ends before its sequence"},
         {strFixtures + "three.fasta " + Path("no/folder/o.fasta"), "cannot create"},
+        // The declared length tells a sequence cut inside an entry (the file goes on).
+        {WriteInput("cut.dat", "ID   CUT_A Reviewed; 12 AA.\nAC   C1;\nSQ   SEQUENCE 12 AA;\n     MKVL\n//\n"
+                               "ID   CUT_B Reviewed; 2 AA.\nAC   C2;\nSQ   SEQUENCE 2 AA;\n     MK\n//\n") +
+             " " + Path("o.fasta"),
+         "entry C1|CUT_A of " + Path("cut.dat") + ": its sequence has 4 residues, its ID line declares 12"},
+        {WriteInput("ctl.dat", "ID   CTL_A Reviewed; 4 AA.\nAC   K1;\nSQ   SEQUENCE 4 AA;\n     MK\x01L\n//\n") + " " +
+             Path("o.fasta"),
+         "entry K1|CTL_A of " + Path("ctl.dat") + ": control byte 0x01 in its sequence at residue 3"},
+        {WriteInput("ctl.fasta", ">P1 x\nMKV\x02L\n") + " " + Path("o.fasta"), "control byte 0x02"},
     };
     for (const Case &c : cases) {
         const CRunResult r = Run(c.strArgs);
