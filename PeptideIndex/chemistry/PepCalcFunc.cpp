@@ -19,6 +19,31 @@ namespace PeptideIndex {
 
 namespace {
 
+// A token that reads as a number to its end.
+bool IsCleanNumber(const std::string &str)
+{
+    char *pEnd = nullptr;
+    std::strtod(str.c_str(), &pEnd);
+    return !str.empty() && pEnd && *pEnd == '\0';
+}
+
+// Names the mass fields of an entry that are missing or not clean numbers.
+std::string MassProblem(const std::string &strValue)
+{
+    std::istringstream in(strValue);
+    std::string strShort, strName, strMono, strAvrg;
+    in >> strShort >> strName >> strMono >> strAvrg;
+    std::string strProblem;
+    for (const auto &field : {std::make_pair("monoisotopic", &strMono), std::make_pair("average", &strAvrg)}) {
+        if (field.second->empty())
+            strProblem += std::string(strProblem.empty() ? "" : "; ") + "no " + field.first + " mass";
+        else if (!IsCleanNumber(*field.second))
+            strProblem += std::string(strProblem.empty() ? "" : "; ") + field.first + " mass \"" + *field.second +
+                          "\" is not a number";
+    }
+    return strProblem;
+}
+
 // Reads one aa.ini entry value: short name, name, mono, average, extra. The
 // first missing or malformed token leaves it and all later fields at the
 // default record's values.
@@ -62,8 +87,9 @@ long long NameIndex(const std::string &strKey)
 // Loads aa.ini into a copy of the built-in table. Visits the "nameN" keys
 // that exist, in ascending N up to "total", which gives the same table as
 // asking for every N in turn but in time proportional to the file.
-CMapAAMass LoadAATable(const std::string &strPath)
+CMapAAMass LoadAATable(const std::string &strPath, CAATableReport &report)
 {
+    report = CAATableReport();
     CMapAAMass table;
     COptionTool tool(strPath.c_str(), "aa");
     COptionTool::CSection section = tool.ReadSection(tool.m_strApp);
@@ -108,6 +134,14 @@ CMapAAMass LoadAATable(const std::string &strPath)
         ParseAAEntry(szRecord, aa);
         aa.UpdateIntMass();
         table.m_mapAAMass[aa.m_cAA] = aa;
+        ++report.tEntries;
+        const std::string strProblem = MassProblem(szRecord);
+        if (!strProblem.empty()) {
+            std::ostringstream out;
+            out << "entry " << strEntryKey << ": " << strProblem << "; it now weighs " << aa.m_lfMonoMass
+                << " (monoisotopic), " << aa.m_lfAvrgMass << " (average)";
+            report.vstrProblems.push_back(out.str());
+        }
     }
     return table;
 }
@@ -126,7 +160,7 @@ CPepCalcFunc::CPepCalcFunc(std::string strAAPath) : m_strAAPath(std::move(strAAP
 
 void CPepCalcFunc::SetMapAA()
 {
-    m_mapAA = LoadAATable(m_strAAPath);
+    m_mapAA = LoadAATable(m_strAAPath, m_report);
     _UpdateFlatTables();
 }
 

@@ -5,8 +5,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace PeptideIndex {
+
+// What loading an aa.ini found, for programs that tell their users. The
+// loading rules themselves do not depend on it.
+struct CAATableReport {
+    size_t tEntries = 0;                  // residue entries taken from the file
+    std::vector<std::string> vstrProblems; // one line per entry whose masses were not clean numbers
+};
 
 // Weighs residues and residue strings (plain residue sums, no water or proton)
 // from the built-in table, optionally extended by an aa.ini file.
@@ -19,6 +27,8 @@ public:
     const std::string &GetAAPath() const { return m_strAAPath; }
     // Rebuilds the table: built-in contents plus the aa.ini at the stored path.
     void SetMapAA();
+    // What the last SetMapAA read.
+    const CAATableReport &GetAAReport() const { return m_report; }
 
     double GetfAAMass(char cAA, bool bMono) const
     {
@@ -46,6 +56,7 @@ private:
 
     proteomics_sdk::CMapAAMass m_mapAA;
     std::string m_strAAPath;
+    CAATableReport m_report;
     // Copies of the table's 'A'..'Z' entries, refreshed whenever the table changes.
     double m_lfMono[26];
     double m_lfAvrg[26];

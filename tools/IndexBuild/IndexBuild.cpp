@@ -2,6 +2,7 @@
 #include "BuildOptions.h"
 #include "MMapMass2PepIndexWriter.h"
 #include "Mass2PepFiles.h"
+#include "PepCalcFunc.h"
 #include "MetaHead.h"
 #include "Peptide2ProDatCreater.h"
 #include "PeptideDatCreater.h"
@@ -148,6 +149,28 @@ void WriteMass2Pep(const CBuildOptions &opt, CBuildResult &result)
     result.lfMass2PepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The table reader falls back silently on what it cannot read; say so, and
+// refuse a file from which nothing was read (an index of wrong masses).
+bool CheckAATable(const std::string &strPath)
+{
+    PeptideIndex::CPepCalcFunc calc;
+    try {
+        calc.SetAAPath(strPath);
+        calc.SetMapAA();
+    } catch (const std::exception &) {
+        return false; // the failure text is on the error stream
+    }
+    const PeptideIndex::CAATableReport &report = calc.GetAAReport();
+    if (report.tEntries == 0) {
+        std::fprintf(stderr, "IndexBuild: no residue entry could be read from %s (not an aa.ini with an [aa] "
+                             "section and nameN keys?)\nTry 'IndexBuild --help'.\n", strPath.c_str());
+        return false;
+    }
+    for (const std::string &str : report.vstrProblems)
+        std::fprintf(stderr, "IndexBuild: %s: %s\n", strPath.c_str(), str.c_str());
+    return true;
+}
+
 void PrintSummary(const CBuildOptions &opt, const CBuildResult &result, double lfSeconds)
 {
     static const char *kWays[] = {"specific", "semi-specific", "non-specific"};
@@ -197,6 +220,8 @@ int main(int argc, char **argv)
     }
     for (const std::string &s : opt.vstrNotes)
         std::printf("IndexBuild: %s\n", s.c_str());
+    if (!CheckAATable(opt.strAAPath))
+        return 2;
 
     PeptideIndex::CPepFilter filter;
     try {

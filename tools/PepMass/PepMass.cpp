@@ -1,6 +1,7 @@
 // PepMass: residue masses of peptide sequences, from the built-in table or an aa.ini.
 #include "PepCalcFunc.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -14,7 +15,21 @@ void Usage(std::FILE *out)
 {
     std::fprintf(out, "Usage: PepMass [--aa FILE] SEQUENCE...\n"
                       "Prints the monoisotopic and average residue masses (no water, no proton) of each\n"
-                      "sequence, in daltons and as integers of 1e-5 Da. Without --aa the built-in table is used.\n");
+                      "sequence, in daltons and as integers of 1e-5 Da. Without --aa the built-in table is used.\n"
+                      "Lowercase letters are read as uppercase; a character that is not a residue of the table\n"
+                      "(a digit, '*', 'U' of the built-in table) is an error.\n"
+                      "Exit status: 0 weighed, 1 a sequence could not be weighed, 2 usage error.\n");
+}
+
+// The first character of strSeq that the table cannot weigh, or npos.
+size_t FirstUnknownResidue(const PeptideIndex::CPepCalcFunc &calc, const std::string &strSeq)
+{
+    for (size_t i = 0; i < strSeq.size(); ++i) {
+        const char c = strSeq[i];
+        if (c < 'A' || c > 'Z' || (calc.GetfAAMass(c, true) == 0.0 && calc.GetfAAMass(c, false) == 0.0))
+            return i;
+    }
+    return std::string::npos;
 }
 
 } // namespace
@@ -45,25 +60,48 @@ int main(int argc, char **argv)
         Usage(stderr);
         return 2;
     }
+    PeptideIndex::CPepCalcFunc calc;
     try {
-        PeptideIndex::CPepCalcFunc calc;
         if (!strAA.empty()) {
             calc.SetAAPath(strAA);
             calc.SetMapAA();
         }
-        std::printf("%-32s %16s %12s %16s %12s\n", "sequence", "mono (Da)", "mono (int)", "average (Da)", "avrg (int)");
-        for (const std::string &strSeq : vSeq) {
-            double lfMono, lfAvrg;
-            uint32_t tMono, tAvrg;
-            calc.CalcPepMHMass(lfMono, strSeq, true);
-            calc.CalcPepMHMass(tMono, strSeq, true);
-            calc.CalcPepMHMass(lfAvrg, strSeq, false);
-            calc.CalcPepMHMass(tAvrg, strSeq, false);
-            std::printf("%-32s %16.6f %12u %16.6f %12u\n", strSeq.c_str(), lfMono, tMono, lfAvrg, tAvrg);
-        }
     } catch (const std::exception &) {
-        // The failure text has already been written to the error stream.
-        return 1;
+        return 1; // the failure text has already been written to the error stream
     }
-    return 0;
+    if (!strAA.empty()) {
+        // The table reader falls back silently; a user must hear about it.
+        const PeptideIndex::CAATableReport &report = calc.GetAAReport();
+        if (report.tEntries == 0) {
+            std::fprintf(stderr, "PepMass: no residue entry could be read from %s (not an aa.ini with an [aa] "
+                                 "section and nameN keys?)\n", strAA.c_str());
+            return 2;
+        }
+        for (const std::string &str : report.vstrProblems)
+            std::fprintf(stderr, "PepMass: %s: %s\n", strAA.c_str(), str.c_str());
+    }
+    int nStatus = 0;
+    std::printf("%-32s %16s %12s %16s %12s\n", "sequence", "mono (Da)", "mono (int)", "average (Da)", "avrg (int)");
+    for (std::string strSeq : vSeq) {
+        for (char &c : strSeq)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const size_t tBad = FirstUnknownResidue(calc, strSeq);
+        if (tBad != std::string::npos) {
+            std::fprintf(stderr, "PepMass: %s: '%c' at position %zu is not a residue of the table\n", strSeq.c_str(),
+                         strSeq[tBad], tBad + 1);
+            nStatus = 1;
+            continue;
+        }
+        double lfMono = 0, lfAvrg = 0;
+        uint64_t tMono = 0, tAvrg = 0; // 64-bit: long sequences pass 42,949 Da
+        for (char c : strSeq) {
+            lfMono += calc.GetfAAMass(c, true);
+            lfAvrg += calc.GetfAAMass(c, false);
+            tMono += calc.GettAAMass(c, true);
+            tAvrg += calc.GettAAMass(c, false);
+        }
+        std::printf("%-32s %16.6f %12llu %16.6f %12llu\n", strSeq.c_str(), lfMono,
+                    static_cast<unsigned long long>(tMono), lfAvrg, static_cast<unsigned long long>(tAvrg));
+    }
+    return nStatus;
 }
