@@ -31,19 +31,23 @@ public:
 
     size_t GetProteinLen(size_t tProID) const;
     const std::string &GetDBPath() const { return m_strDBPath; }
+    // Bytes Open reads at a time (at least 1); small values let tests put
+    // chunk boundaries anywhere in a file.
+    void SetChunkSize(size_t tBytes) { m_tChunkSize = tBytes ? tBytes : 1; }
 
 private:
+    class CFastaParser;
+
     std::string _ResolvePath(const std::string &strWorkDir, const std::string &strDBName) const;
-    static std::string _ReadFile(const std::string &strPath);
-    void _Parse(const std::string &strText, std::string &strSQ, std::vector<size_t> &vtProPos,
-                std::vector<std::string> &vstrAC) const;
     void _CheckProID(const char *szMethod, size_t tProID) const;
 
     size_t m_tMaxPos;
+    size_t m_tChunkSize;
     std::string m_strDBPath;
     CSQBuffer m_sqBuffer;            // residue buffer with gaps
     std::vector<size_t> m_vtProPos;  // gap offset of each protein, plus the final gap
-    std::vector<std::string> m_vstrAC;
+    std::string m_strAC;             // every accession, one after another
+    std::vector<size_t> m_vtACPos;   // start of each accession in m_strAC, plus the end
 };
 
 } // namespace ProteinIndex

@@ -1,34 +1,70 @@
 #include "SQBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
+#include <utility>
 
 namespace ProteinIndex {
 
 namespace {
+
 const size_t kHugePage = size_t(2) << 20;
+
+size_t RoundToHugePage(size_t t)
+{
+    return (t + kHugePage - 1) / kHugePage * kHugePage;
 }
 
-void CSQBuffer::Assign(const std::string &strData)
+} // namespace
+
+void CSQBuffer::Reserve(size_t tCapacity)
 {
-    _Free();
-    const size_t tSize = strData.size();
-    const size_t tMapped = (tSize + kHugePage - 1) / kHugePage * kHugePage;
-    void *p = tMapped ? mmap(nullptr, tMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) : MAP_FAILED;
+    if (tCapacity <= m_tCapacity)
+        return;
+    size_t tMapped = RoundToHugePage(tCapacity);
+    void *p = mmap(nullptr, tMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p != MAP_FAILED) {
 #ifdef MADV_HUGEPAGE
         madvise(p, tMapped, MADV_HUGEPAGE); // advice only; 4-KB pages work too
 #endif
-        m_pData = static_cast<char *>(p);
-        m_tMapped = tMapped;
+        tCapacity = tMapped;
     } else {
-        m_pData = new char[tSize ? tSize : 1];
-        m_tMapped = 0;
+        p = new char[tCapacity];
+        tMapped = 0;
     }
-    if (tSize)
-        std::memcpy(m_pData, strData.data(), tSize);
+    if (m_tSize)
+        std::memcpy(p, m_pData, m_tSize);
+    const size_t tSize = m_tSize;
+    _Free();
+    m_pData = static_cast<char *>(p);
     m_tSize = tSize;
+    m_tCapacity = tCapacity;
+    m_tMapped = tMapped;
+}
+
+void CSQBuffer::_Grow(size_t tBytes)
+{
+    // Geometric, so a file denser in headers than foreseen costs few copies.
+    Reserve(std::max(m_tSize + tBytes, 2 * m_tCapacity));
+}
+
+void CSQBuffer::Trim()
+{
+    const size_t tKeep = RoundToHugePage(m_tSize);
+    if (m_tMapped && tKeep && tKeep < m_tMapped) {
+        munmap(m_pData + tKeep, m_tMapped - tKeep);
+        m_tMapped = m_tCapacity = tKeep;
+    }
+}
+
+void CSQBuffer::Swap(CSQBuffer &other) noexcept
+{
+    std::swap(m_pData, other.m_pData);
+    std::swap(m_tSize, other.m_tSize);
+    std::swap(m_tCapacity, other.m_tCapacity);
+    std::swap(m_tMapped, other.m_tMapped);
 }
 
 void CSQBuffer::_Free()
@@ -38,7 +74,7 @@ void CSQBuffer::_Free()
     else
         delete[] m_pData;
     m_pData = nullptr;
-    m_tSize = m_tMapped = 0;
+    m_tSize = m_tCapacity = m_tMapped = 0;
 }
 
 } // namespace ProteinIndex

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "MemoryRandomReader.h"
@@ -226,4 +229,160 @@ TEST(RandomReader, RefusesPositionsBeyondLimit)
         EXPECT_NE(std::string(e.what()).find("u32"), std::string::npos);
     }
     EXPECT_EQ(rTooBig.GetProteinNum(), 0u);
+}
+
+namespace {
+
+// What a reader serves, as "AC=RESIDUES" per protein joined by '|'; also checks
+// that proteins follow each other through 8-byte gaps of '\0'.
+std::string Dump(const CMemoryRandomReader &r)
+{
+    const char *pSQ = r.GetSQBuffer();
+    std::string s;
+    size_t tPos = 0;
+    for (size_t i = 0; i <= r.GetProteinNum(); ++i) {
+        if (i < r.GetProteinNum()) {
+            EXPECT_EQ(r.GetProteinPos(i), tPos) << "protein " << i;
+        }
+        EXPECT_EQ(std::string(pSQ + tPos, 8), std::string(8, '\0')) << "gap before protein " << i;
+        if (i == r.GetProteinNum())
+            break;
+        s += (i ? "|" : "") + r.GetProteinAC(i) + "=" + Protein(r, i);
+        tPos += 8 + r.GetProteinLen(i);
+    }
+    EXPECT_EQ(r.GetSQBufferSize(), tPos + 8);
+    return s;
+}
+
+// Chunk sizes that cut a text of tSize bytes at every place, then the default.
+std::vector<size_t> EveryChunkSize(size_t tSize)
+{
+    std::vector<size_t> v;
+    for (size_t t = 1; t <= tSize + 1; ++t)
+        v.push_back(t);
+    v.push_back(0); // 0: leave the reader's default
+    return v;
+}
+
+std::string OpenDump(const TempDir &dir, size_t tChunk)
+{
+    CMemoryRandomReader r;
+    if (tChunk)
+        r.SetChunkSize(tChunk);
+    r.Open(dir.path.string(), "db");
+    return Dump(r);
+}
+
+} // namespace
+
+TEST(RandomReader, SameResultWhereverChunksEnd)
+{
+    struct Case {
+        const char *szWhat;
+        std::string strText;
+        const char *szDump;
+    } const aCase[] = {
+        {"header and lines split anywhere", ">sp|P1|ONE first protein\nMKVLA\nkPEPTIDER\n>P2\tsecond\n>P3\nA C D\n\nEF\n",
+         "sp|P1|ONE=MKVLAkPEPTIDER|P2=|P3=ACDEF"},
+        {"CRLF split anywhere", ">C1 crlf entry\r\nMKR\r\nPEP\r\n>C2\r\nGG\r\n\r\n", "C1=MKRPEP|C2=GG"},
+        {"no final newline", ">A\nMKV\n>B\nPEP", "A=MKV|B=PEP"},
+        {"header at the very end", ">A\nMK\n>B desc", "A=MK|B="},
+        {"lone '>' at the end", ">A\nMK\n>", "A=MK|="},
+        {"empty file", "", ""},
+        {"blank lines before the first header", " \t\r\n\n\v\f\n>A\nM\n", "A=M"},
+        {"'>' not at a line start is a residue", ">A\nMK\n >B\nC>D\n", "A=MK>BC>D"},
+        {"CR, tab and blank end the accession", ">A1\rx\n>A2\tx\n>A3 x\n>\n", "A1=|A2=|A3=|="},
+        {"blanks inside residues", ">A\nM K\tV\rL\vA\fR \r\n", "A=MKVLAR"},
+        {"header bytes are not checked", ">A\x01\xff\n>B \x01\xff\nMK\n", "A\x01\xff=|B=MK"},
+    };
+    for (const Case &c : aCase) {
+        TempDir dir;
+        dir.Write("db.fasta", c.strText);
+        for (size_t tChunk : EveryChunkSize(c.strText.size()))
+            EXPECT_EQ(OpenDump(dir, tChunk), c.szDump) << c.szWhat << ", chunk size " << tChunk;
+    }
+}
+
+TEST(RandomReader, SameFailureWhereverChunksEnd)
+{
+    struct Case {
+        const char *szWhat;
+        std::string strText;
+        std::vector<std::string> vstrPart; // in the failure text
+    } const aCase[] = {
+        {"control byte", ">A\nMK\n\nM\x01K\n", {"Invalid byte in a sequence line!", "tLine = 4", "cByte = 1"}},
+        {"high byte after CRLF lines", ">A\r\nMK\r\nM\xffK\r\n", {"Invalid byte", "tLine = 3", "cByte = 255"}},
+        {"residues before the first header", "\n \r\nMK\n>A\n", {"Sequence text before the first header line!", "tLine = 3"}},
+        {"invalid byte ahead of any header", "\x7fMK\n", {"Invalid byte", "tLine = 1", "cByte = 127"}},
+    };
+    for (const Case &c : aCase) {
+        TempDir dir;
+        dir.Write("db.fasta", c.strText);
+        std::string strFirst;
+        for (size_t tChunk : EveryChunkSize(c.strText.size())) {
+            CMemoryRandomReader r;
+            r.Open(FIXTURES, "tiny");
+            if (tChunk)
+                r.SetChunkSize(tChunk);
+            try {
+                r.Open(dir.path.string(), "db");
+                ADD_FAILURE() << c.szWhat << " opened, chunk size " << tChunk;
+            } catch (const std::runtime_error &e) {
+                if (strFirst.empty())
+                    strFirst = e.what();
+                EXPECT_EQ(e.what(), strFirst) << c.szWhat << ", chunk size " << tChunk;
+            }
+            // The failed Open left the earlier database in place.
+            EXPECT_EQ(Dump(r), "FA1=MKR") << c.szWhat << ", chunk size " << tChunk;
+        }
+        for (const std::string &strPart : c.vstrPart)
+            EXPECT_NE(strFirst.find(strPart), std::string::npos) << c.szWhat << ": " << strPart << "\n" << strFirst;
+        EXPECT_NE(strFirst.find("strPath = " + (dir.path / "db.fasta").string()), std::string::npos) << strFirst;
+    }
+}
+
+TEST(RandomReader, GeneratedDatabaseAtOddChunkSizes)
+{
+    // Random proteins, line widths and line ends; the generator knows the answer.
+    std::mt19937 rng(11);
+    const char *const szResidues = "ACDEFGHIKLMNPQRSTVWYacdxBZUO*-";
+    for (const char *szEol : {"\n", "\r\n"}) {
+        std::string strText, strDump;
+        for (int i = 0; i < 300; ++i) {
+            std::string strAC = "sp|Q" + std::to_string(rng() % 100000) + "|P" + std::to_string(i);
+            std::string strSQ(rng() % 7 == 0 ? 0 : rng() % 400, ' ');
+            for (char &c : strSQ)
+                c = szResidues[rng() % 30];
+            strText += ">" + strAC + (rng() % 2 ? " some description OS=Homo sapiens" : "") + szEol;
+            const size_t tWidth = 1 + rng() % 80;
+            for (size_t t = 0; t < strSQ.size(); t += tWidth)
+                strText += strSQ.substr(t, tWidth) + (rng() % 10 == 0 ? szEol : "") + szEol;
+            strDump += (i ? "|" : "") + strAC + "=" + strSQ;
+        }
+        TempDir dir;
+        dir.Write("db.fasta", strText);
+        for (size_t tChunk : {size_t(1), size_t(2), size_t(7), size_t(64), size_t(4093), strText.size(), size_t(0)})
+            EXPECT_EQ(OpenDump(dir, tChunk), strDump) << "chunk size " << tChunk << ", eol " << strlen(szEol);
+    }
+}
+
+TEST(RandomReader, HeaderDenseFileOutgrowsItsFirstReservation)
+{
+    // Gaps take 8 bytes for a 2-byte header line, so the residue space ends up
+    // four times the file size, with the growth falling inside a residue line.
+    TempDir dir;
+    std::string strText;
+    for (int i = 0; i < 250000; ++i)
+        strText += ">\n";
+    std::string strSQ(200000, 'A');
+    strSQ.back() = 'K';
+    dir.Write("dense.fasta", strText + ">LAST x\n" + strSQ + "\n");
+    CMemoryRandomReader r;
+    r.Open(dir.path.string(), "dense");
+    ASSERT_EQ(r.GetProteinNum(), 250001u);
+    EXPECT_EQ(r.GetProteinPos(250000), 8u * 250000);
+    EXPECT_EQ(r.GetProteinAC(250000), "LAST");
+    EXPECT_EQ(Protein(r, 250000), strSQ);
+    EXPECT_EQ(Protein(r, 123456), "");
+    EXPECT_EQ(r.GetSQBufferSize(), 8u * 250002 + strSQ.size());
 }
