@@ -2,11 +2,11 @@
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
-PACKAGES := cmake g++ make libace-dev libgtest-dev mmseqs2-examples emboss-test
+PACKAGES := cmake g++ make libace-dev libgtest-dev mmseqs2-examples emboss-test pkg-config dpkg-dev file
 DB_GZ := /usr/share/doc/mmseqs2/example-data/DB.fasta.gz
 DEMO_DIR ?= $(BUILD_DIR)/demo
 
-.PHONY: all deps build test test-asan demo clean
+.PHONY: all deps build test test-asan demo install-check package clean
 
 all: build
 
@@ -30,6 +30,14 @@ test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -LE long
+
+# Install into a temporary prefix and build the example consumer against it only.
+install-check: build
+	bash tools/install_check.sh $(BUILD_DIR)
+
+# Debian package of the programs, libraries, headers and aa.ini (in $(BUILD_DIR)).
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB >/dev/null && ls $(CURDIR)/$(BUILD_DIR)/*.deb
 
 demo: build
 	@bash tools/demo.sh $(BUILD_DIR) $(DEMO_DIR) $(DB_GZ)

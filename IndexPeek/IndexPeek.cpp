@@ -10,6 +10,7 @@
 
 #include "ErrInfo.h"
 #include "QueryRun.h"
+#include "ToolInfo.h"
 
 namespace {
 
@@ -24,9 +25,34 @@ void WaitForKey()
         std::cin.get();
 }
 
+// "--help" and "--version" are answered unless a query file of that name exists.
+bool AnswersOption(const char *szArg)
+{
+    const std::string strArg = szArg;
+    if ((strArg != "--help" && strArg != "--version") || access(szArg, F_OK) == 0)
+        return false;
+    if (strArg == "--version") {
+        suitetools::PrintVersion("IndexPeek");
+        return true;
+    }
+    std::cout << "Usage: IndexPeek [QUERY_FILE]   (default ./task.pquery)\n"
+                 "Writes the peptides of the query's mass window, one tab-separated line each, to the\n"
+                 "query's path + result_file. The query file is an INI file with a [query] section:\n"
+                 "  path, meta_name          the index (path ends in /) and its meta file name\n"
+                 "  result_file              default pquery.txt when the key is absent\n"
+                 "  min_mass, max_mass       whole daltons, inclusive\n"
+                 "  sub_string               keep only peptides that contain it\n"
+                 "  show_mass, show_sq, show_len, show_cleave_site, show_pep2pro   columns, on when 1\n"
+                 "  show_sq_ex               flanking residues; pep_map, Pro_map   1: memory-mapped readers\n"
+                 "Exit status: 0 answered, 1 failed, 2 wrong command line.\n";
+    return true;
+}
+
 int RunBody(int argc, ACE_TCHAR *argv[])
 {
     const std::clock_t tStart = std::clock();
+    if (argc == 2 && AnswersOption(argv[1]))
+        return 0;
     if (argc > 2) {
         std::cerr << "\ncommand line parameter error!" << std::endl;
         return EXIT_USAGE;

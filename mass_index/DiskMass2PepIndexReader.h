@@ -1,12 +1,14 @@
 #ifndef PEPTIDEINDEX_DISKMASS2PEPINDEXREADER_H
 #define PEPTIDEINDEX_DISKMASS2PEPINDEXREADER_H
 
+#include "WeighMapExport.h"
+
 #include "Mass2PepReaderBase.h"
 
 namespace PeptideIndex {
 
 // Reads the mass-to-peptide files through buffered streams, opened per query.
-class CDiskMass2PepIndexReader : public CMass2PepReaderBase {
+class WEIGHMAP_EXPORT CDiskMass2PepIndexReader : public CMass2PepReaderBase {
 public:
     CDiskMass2PepIndexReader();
 

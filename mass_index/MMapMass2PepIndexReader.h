@@ -1,13 +1,15 @@
 #ifndef PEPTIDEINDEX_MMAPMASS2PEPINDEXREADER_H
 #define PEPTIDEINDEX_MMAPMASS2PEPINDEXREADER_H
 
+#include "WeighMapExport.h"
+
 #include "Mass2PepReaderBase.h"
 
 namespace PeptideIndex {
 
 // Maps the mass-to-peptide files read-only for the length of one query and
 // looks into the mapped views; same results as the disk reader.
-class CMMapMass2PepIndexReader : public CMass2PepReaderBase {
+class WEIGHMAP_EXPORT CMMapMass2PepIndexReader : public CMass2PepReaderBase {
 public:
     CMMapMass2PepIndexReader();
 

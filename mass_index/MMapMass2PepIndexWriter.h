@@ -1,6 +1,8 @@
 #ifndef PEPTIDEINDEX_MMAPMASS2PEPINDEXWRITER_H
 #define PEPTIDEINDEX_MMAPMASS2PEPINDEXWRITER_H
 
+#include "WeighMapExport.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -20,7 +22,7 @@ namespace PeptideIndex {
 // While writing it prints one line per record and one per distinct mass on
 // standard output, and lists the last dat file's pair in "idx.txt" and
 // "id.txt" in the current directory; both can be switched off.
-class CMMapMass2PepIndexWriter : public CMass2PepIndexWriter {
+class WEIGHMAP_EXPORT CMMapMass2PepIndexWriter : public CMass2PepIndexWriter {
 public:
     using ProgressFn = std::function<void(int nDat, int nDatNum, uint32_t tRecords, uint32_t tMasses)>;
 

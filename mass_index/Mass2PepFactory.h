@@ -1,6 +1,8 @@
 #ifndef PEPTIDEINDEX_MASS2PEPFACTORY_H
 #define PEPTIDEINDEX_MASS2PEPFACTORY_H
 
+#include "WeighMapExport.h"
+
 #include "Mass2PepIndexReader.h"
 #include "Mass2PepIndexWriter.h"
 
@@ -18,7 +20,7 @@ enum Mass2pepIndexWriterType : int {
 };
 
 // Each call returns a new, unopened object that the caller owns and deletes.
-class CMass2PepFactory {
+class WEIGHMAP_EXPORT CMass2PepFactory {
 public:
     virtual ~CMass2PepFactory() {}
     CMass2PepIndexReader *GetReader(Mass2pepIndexReaderType eType);

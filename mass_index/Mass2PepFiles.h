@@ -15,27 +15,28 @@
 #include <ace/OS_NS_unistd.h>
 
 #include "MetaHead.h"
+#include "WeighMapExport.h"
 
 namespace PeptideIndex {
 
 constexpr uint64_t MASS2PEP_IDX_ENTRY = 8;
 constexpr uint64_t MASS2PEP_DAT_ENTRY = 4;
-extern const char *const MASS2PEP_IDX_EXT; // ".mass2pep.idx"
-extern const char *const MASS2PEP_DAT_EXT; // ".mass2pep.dat"
+WEIGHMAP_EXPORT extern const char *const MASS2PEP_IDX_EXT; // ".mass2pep.idx"
+WEIGHMAP_EXPORT extern const char *const MASS2PEP_DAT_EXT; // ".mass2pep.dat"
 
 // Work directory (normalised) + stem(n).
-std::string Mass2PepStem(const std::string &strWorkDir, const _META_HEAD &stHead, int n);
+WEIGHMAP_EXPORT std::string Mass2PepStem(const std::string &strWorkDir, const _META_HEAD &stHead, int n);
 
 // The window in index units, cut to what a u32 mass can hold. False when it is
 // empty (NaN, or min above max).
-bool Mass2PepWindow(double dfMinMass, double dfMaxMass, uint32_t tMultiplier, uint32_t &tMin, uint32_t &tMax);
+WEIGHMAP_EXPORT bool Mass2PepWindow(double dfMinMass, double dfMaxMass, uint32_t tMultiplier, uint32_t &tMin, uint32_t &tMax);
 
 // Builds the failure record and throws it without writing it anywhere.
-[[noreturn]] void Mass2PepFail(const char *szClass, const char *szMethod, const char *szDetail,
+[[noreturn]] WEIGHMAP_EXPORT void Mass2PepFail(const char *szClass, const char *szMethod, const char *szDetail,
                                const std::vector<std::string> &vstrInfo = {});
 
 // Size of an open file, or -1.
-int64_t Mass2PepFileSize(ACE_HANDLE h);
+WEIGHMAP_EXPORT int64_t Mass2PepFileSize(ACE_HANDLE h);
 
 // Owns a file handle.
 class CMass2PepHandle {

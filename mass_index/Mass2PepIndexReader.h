@@ -1,6 +1,8 @@
 #ifndef PEPTIDEINDEX_MASS2PEPINDEXREADER_H
 #define PEPTIDEINDEX_MASS2PEPINDEXREADER_H
 
+#include "WeighMapExport.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,7 +11,7 @@ namespace PeptideIndex {
 
 // Answers a mass window with peptide identifiers. Objects come from
 // CMass2PepFactory::GetReader; the caller owns them. One reader serves one index.
-class CMass2PepIndexReader {
+class WEIGHMAP_EXPORT CMass2PepIndexReader {
 public:
     virtual ~CMass2PepIndexReader() {}
 

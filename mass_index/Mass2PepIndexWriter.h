@@ -1,6 +1,8 @@
 #ifndef PEPTIDEINDEX_MASS2PEPINDEXWRITER_H
 #define PEPTIDEINDEX_MASS2PEPINDEXWRITER_H
 
+#include "WeighMapExport.h"
+
 #include <string>
 
 namespace PeptideIndex {
@@ -8,7 +10,7 @@ namespace PeptideIndex {
 // Writes the mass-to-peptide index of a finished peptide index. Objects come
 // from CMass2PepFactory::GetWriter; the caller owns them and may delete them
 // through this interface. Call order: Open, WriteIndex, Close.
-class CMass2PepIndexWriter {
+class WEIGHMAP_EXPORT CMass2PepIndexWriter {
 public:
     // Throws std::runtime_error when the meta file cannot be loaded.
     virtual void Open(std::string strWorkPath, std::string strMetaName) = 0;

@@ -1,6 +1,8 @@
 #ifndef PEPTIDEINDEX_MASS2PEPPAIR_H
 #define PEPTIDEINDEX_MASS2PEPPAIR_H
 
+#include "WeighMapExport.h"
+
 #include <cstdint>
 #include <string>
 
@@ -9,7 +11,7 @@ namespace PeptideIndex {
 // The opened idx and dat files of one dat file, as the readers look into them.
 // Reads outside the files, short reads and sizes that are not whole entries
 // fail as damaged files.
-class CMass2PepPair {
+class WEIGHMAP_EXPORT CMass2PepPair {
 public:
     virtual ~CMass2PepPair() {}
     uint64_t IdxNum() const { return m_tIdxNum; }

@@ -1,6 +1,8 @@
 #ifndef PEPTIDEINDEX_MASS2PEPREADERBASE_H
 #define PEPTIDEINDEX_MASS2PEPREADERBASE_H
 
+#include "WeighMapExport.h"
+
 #include <memory>
 
 #include "Mass2PepIndexReader.h"
@@ -11,7 +13,7 @@ namespace PeptideIndex {
 
 // What both readers share: the window, the choice of dat files and the
 // bisecting walk of an idx file. The derived readers only open the files.
-class CMass2PepReaderBase : public CMass2PepIndexReader {
+class WEIGHMAP_EXPORT CMass2PepReaderBase : public CMass2PepIndexReader {
 public:
     void Open(std::string strWorkPath, std::string strMetaName) override;
     void Close() override;

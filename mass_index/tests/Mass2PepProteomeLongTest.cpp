@@ -7,6 +7,7 @@
 #include "MetaReader.h"
 #include "Peptide2ProDatCreater.h"
 #include "PeptideReaderFactory.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,9 @@
 #include <random>
 
 using namespace m2ptest;
+using namespace suitetest;
 
 namespace {
-
-const char *const kDBGz = "/usr/share/doc/mmseqs2/example-data/DB.fasta.gz";
 
 struct CBuild {
     uint32_t tCleaveWay;
@@ -77,11 +77,11 @@ class Mass2PepOnProteome : public testing::TestWithParam<CBuild> {};
 
 TEST_P(Mass2PepOnProteome, EveryWindowGivesTheFirstIdentifierOfEachMass)
 {
-    if (!Exists(kDBGz))
-        GTEST_SKIP() << kDBGz << " missing (Debian package mmseqs2-examples)";
+    if (!Exists(ProteomeFastaGz()))
+        GTEST_SKIP() << ProteomeFastaGz() << " missing (Debian package mmseqs2-examples)";
     const CBuild &b = GetParam();
-    CScratch dir;
-    ASSERT_EQ(std::system((std::string("gzip -dc ") + kDBGz + " > DB.fasta").c_str()), 0);
+    CScratchDir dir(CScratchDir::ECwd::Enter);
+    ASSERT_TRUE(Gunzip(ProteomeFastaGz(), dir.Path("DB.fasta")));
     PeptideIndex::CPepFilter filter;
     filter.SetMinPepMass(b.lfMinMass);
     filter.SetMaxPepMass(b.lfMaxMass);

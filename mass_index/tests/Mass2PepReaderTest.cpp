@@ -1,7 +1,9 @@
 // Both mass-to-peptide readers on hand-made pairs: the window rules, the
 // dat-file choice at range bounds and index ends, and damaged files.
+#include "FailureCapture.h"
 #include "Mass2PepFactory.h"
 #include "Mass2PepTestUtil.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <typeinfo>
 
 using namespace m2ptest;
+using namespace suitetest;
 using PeptideIndex::CMass2PepIndexReader;
 
 namespace {
@@ -42,7 +45,7 @@ class Mass2PepReader : public testing::TestWithParam<PeptideIndex::Mass2pepIndex
 //   dat 1 [1000, 2000] Da: 1500 Da, and 2000.00001 Da (rounded one unit past the bound)
 TEST_P(Mass2PepReader, WindowsTable)
 {
-    CScratch dir;
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     const uint32_t k = 100000;
     const std::string strMeta =
         WriteIndex(dir.Dir(), {{{0}, 0, 1000 * k}, {{0}, 1000 * k, 2000 * k}}); // records unused by the readers
@@ -79,7 +82,7 @@ TEST_P(Mass2PepReader, WindowsTable)
 
 TEST_P(Mass2PepReader, BisectionEqualsAScanOfEveryEntry)
 {
-    CScratch dir;
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     std::mt19937 rng(11);
     std::vector<uint32_t> vtMass; // strictly ascending
     uint32_t t = 40000000;
@@ -133,20 +136,15 @@ TEST_P(Mass2PepReader, MissingOrDamagedFilesFailWithTheGuardingLevelAfter)
     };
     for (const Case &c : vCases) {
         SCOPED_TRACE(c.szName);
-        CScratch dir;
+        CScratchDir dir(CScratchDir::ECwd::Enter);
         const std::string strMeta = WriteIndex(dir.Dir(), {{{0}, 0, 100000000}});
         WritePair(dir.Dir(), 0, {50000000, 0, 60000000, 1}, {0, 1});
         c.fnDamage(dir.Dir());
         auto pReader = OpenReader(GetParam(), dir.Dir(), strMeta);
         std::vector<uint32_t> vtID;
-        testing::internal::CaptureStderr();
-        std::string strText;
-        try {
-            pReader->GetPepIDByMass(400, 1000, vtID);
-        } catch (const std::runtime_error &e) {
-            strText = e.what();
-        }
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // thrown, never written
+        const CFailure failure = CatchFailure([&] { pReader->GetPepIDByMass(400, 1000, vtID); });
+        EXPECT_EQ(failure.strErr, ""); // thrown, never written
+        const std::string &strText = failure.strWhat;
         const size_t tInner = strText.find(c.szInner);
         EXPECT_NE(tInner, std::string::npos) << strText;
         EXPECT_GT(strText.find("::GetPepIDByMass() \n"), tInner) << strText;
@@ -155,16 +153,11 @@ TEST_P(Mass2PepReader, MissingOrDamagedFilesFailWithTheGuardingLevelAfter)
 
 TEST_P(Mass2PepReader, OpenWrapsTheMetaFailure)
 {
-    CScratch dir;
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     std::unique_ptr<CMass2PepIndexReader> p(PeptideIndex::CMass2PepFactory().GetReader(GetParam()));
-    testing::internal::CaptureStderr();
-    try {
-        p->Open(dir.Dir(), "none.meta");
-        ADD_FAILURE() << "opened a missing meta file";
-    } catch (const std::runtime_error &e) {
-        EXPECT_NE(std::string(e.what()).find("::Open() \n"), std::string::npos) << e.what();
-    }
-    testing::internal::GetCapturedStderr();
+    const CFailure failure = CatchFailure([&] { p->Open(dir.Dir(), "none.meta"); });
+    EXPECT_TRUE(failure.bThrown) << "opened a missing meta file";
+    EXPECT_NE(failure.strWhat.find("::Open() \n"), std::string::npos) << failure.strWhat;
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, Mass2PepReader, testing::ValuesIn(kReaders),

@@ -2,34 +2,17 @@
 #define MASS_INDEX_TESTS_MASS2PEPTESTUTIL_H
 
 // Hand-made indexes for the mass-to-peptide tests: a meta file and record
-// files holding exactly the masses a test names, in a scratch directory that
-// is the current directory while it lives (the writer lists into it).
+// files holding exactly the masses a test names.
 
 #include "IndexRecordIO.h"
 #include "MetaCreater.h"
+#include "OutputCapture.h"
+#include "TestPaths.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace m2ptest {
-
-inline std::string ReadFile(const std::string &strPath)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string &strPath, const std::string &strData)
-{
-    std::ofstream(strPath, std::ios::binary) << strData;
-}
-
-inline bool Exists(const std::string &strPath) { return access(strPath.c_str(), F_OK) == 0; }
 
 // Little-endian u32 sequence as bytes.
 inline std::string U32s(const std::vector<uint32_t> &vt)
@@ -39,32 +22,6 @@ inline std::string U32s(const std::vector<uint32_t> &vt)
         PeptideIndex::PutU32LE(reinterpret_cast<unsigned char *>(&s[4 * i]), vt[i]);
     return s;
 }
-
-class CScratch {
-public:
-    CScratch()
-    {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string strName = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char &c : strName)
-            if (c == '/')
-                c = '_';
-        m_path = std::filesystem::temp_directory_path() / ("m2p_" + std::to_string(getpid()) + "_" + strName);
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-        m_old = std::filesystem::current_path();
-        std::filesystem::current_path(m_path);
-    }
-    ~CScratch()
-    {
-        std::filesystem::current_path(m_old);
-        std::filesystem::remove_all(m_path);
-    }
-    std::string Dir() const { return m_path.string() + "/"; }
-
-private:
-    std::filesystem::path m_path, m_old;
-};
 
 // One dat file of a hand-made index: its records' masses and its range.
 struct CDat {
@@ -109,14 +66,13 @@ inline std::string WriteIndex(const std::string &strDir, const std::vector<CDat>
                 PeptideIndex::AppendPepInfo(vc, pep);
             }
         }
-        WriteFile(strStem + "." + std::to_string(d) + (bPep2Pro ? ".pep.ex.dat" : ".pep.dat"),
+        suitetest::WriteFile(strStem + "." + std::to_string(d) + (bPep2Pro ? ".pep.ex.dat" : ".pep.dat"),
                   std::string(vc.begin(), vc.end()));
     }
     meta.SetRPepSQNum(tTotal);
     meta.SetPepSQNum(tTotal);
-    testing::internal::CaptureStdout();
+    suitetest::COutputCapture quiet(suitetest::COutputCapture::EStream::Out);
     meta.WriteMeta();
-    testing::internal::GetCapturedStdout();
     return std::string("db.Trypsin.") + (bMono ? "mono" : "avrg") + ".meta";
 }
 

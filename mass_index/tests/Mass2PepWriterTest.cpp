@@ -1,9 +1,11 @@
 // The mass-to-peptide writer on hand-made indexes: file contents, counter
 // lines, meta counts, and what it does with damaged input or a full disk.
+#include "FailureCapture.h"
 #include "Mass2PepFactory.h"
 #include "Mass2PepTestUtil.h"
 #include "MMapMass2PepIndexWriter.h"
 #include "MetaReader.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <sys/resource.h>
 
 using namespace m2ptest;
+using namespace suitetest;
 using PeptideIndex::CMass2PepIndexWriter;
 
 namespace {
@@ -25,53 +28,35 @@ struct CWriteResult {
 CWriteResult Write(const std::string &strDir, const std::string &strMeta)
 {
     std::unique_ptr<CMass2PepIndexWriter> pWriter(PeptideIndex::CMass2PepFactory().GetWriter(PeptideIndex::Mass2pep_Writer_Map));
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    CWriteResult res;
-    try {
-        pWriter->Open(strDir, strMeta);
-        pWriter->WriteIndex();
-        pWriter->Close();
-    } catch (...) {
-        res.strOut = testing::internal::GetCapturedStdout();
-        res.strErr = testing::internal::GetCapturedStderr();
-        throw;
-    }
-    res.strOut = testing::internal::GetCapturedStdout();
-    res.strErr = testing::internal::GetCapturedStderr();
-    return res;
+    COutputCapture out(COutputCapture::EStream::Out), err(COutputCapture::EStream::Err);
+    pWriter->Open(strDir, strMeta);
+    pWriter->WriteIndex();
+    pWriter->Close();
+    return {out.Stop(), err.Stop()};
 }
 
 std::string FailureText(const std::string &strDir, const std::string &strMeta, std::string *pErr = nullptr)
 {
-    testing::internal::CaptureStderr();
-    std::string strText;
-    try {
-        std::unique_ptr<CMass2PepIndexWriter> pWriter(PeptideIndex::CMass2PepFactory().GetWriter(PeptideIndex::Mass2pep_Writer_Map));
-        testing::internal::CaptureStdout();
-        try {
-            pWriter->Open(strDir, strMeta);
-            pWriter->WriteIndex();
-        } catch (...) {
-            testing::internal::GetCapturedStdout();
-            throw;
-        }
-        testing::internal::GetCapturedStdout();
-    } catch (const std::runtime_error &e) {
-        strText = e.what();
-    }
-    std::string strErr = testing::internal::GetCapturedStderr();
+    COutputCapture quiet(COutputCapture::EStream::Out);
+    // The writer goes inside, so what its destructor writes is captured too.
+    const CFailure failure = CatchFailure([&] {
+        std::unique_ptr<CMass2PepIndexWriter> pWriter(
+            PeptideIndex::CMass2PepFactory().GetWriter(PeptideIndex::Mass2pep_Writer_Map));
+        pWriter->Open(strDir, strMeta);
+        pWriter->WriteIndex();
+    });
     if (pErr)
-        *pErr = strErr;
-    return strText;
+        *pErr = failure.strErr;
+    return failure.strWhat;
 }
 
 PeptideIndex::CMetaReader LoadMeta(const std::string &strDir, const std::string &strMeta)
 {
     PeptideIndex::CMetaReader meta;
-    testing::internal::CaptureStderr();
-    meta.Load(strDir, strMeta);
-    testing::internal::GetCapturedStderr();
+    {
+        COutputCapture quiet(COutputCapture::EStream::Err);
+        meta.Load(strDir, strMeta);
+    }
     meta.CloseFile();
     return meta;
 }
@@ -101,7 +86,7 @@ std::pair<std::string, std::string> ReferencePair(const std::vector<uint32_t> &v
 
 TEST(Mass2PepWriter, TwoDatFilesGiveEntriesListingsCountersAndMetaCounts)
 {
-    CScratch dir;
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     const std::string strMeta = WriteIndex(dir.Dir(), {{{500, 500, 700}, 0, 1000}, {{700, 900}, 1000, 2000}});
     CWriteResult res = Write(dir.Dir(), strMeta);
 
@@ -132,7 +117,7 @@ TEST(Mass2PepWriter, RecordKindsAndMassKindsGiveTheSameEntries)
     for (const Case &c : {Case{true, true, "db.Trypsin.mono.0"}, Case{true, false, "db.Trypsin.mono.0"},
                           Case{false, true, "db.Trypsin.average.0"}, Case{false, false, "db.Trypsin.average.0"}}) {
         SCOPED_TRACE(std::string(c.szOut) + (c.bPep2Pro ? " extended" : " peptide-only"));
-        CScratch dir;
+        CScratchDir dir(CScratchDir::ECwd::Enter);
         const std::string strMeta = WriteIndex(dir.Dir(), {{{410, 410, 410, 555, 600, 600}}}, c.bMono, c.bPep2Pro);
         Write(dir.Dir(), strMeta);
         EXPECT_EQ(ReadFile(dir.Dir() + c.szOut + ".mass2pep.idx"), U32s({410, 0, 555, 3, 600, 4}));
@@ -153,7 +138,7 @@ TEST(Mass2PepWriter, StreamingPassEqualsTheMultimapConstruction)
                 t = 40000000 + rng() % tSpread;
             std::sort(dat.vtMass.begin(), dat.vtMass.end());
         }
-        CScratch dir;
+        CScratchDir dir(CScratchDir::ECwd::Enter);
         Write(dir.Dir(), WriteIndex(dir.Dir(), vDat));
         uint32_t tFirst = 0;
         for (size_t d = 0; d < vDat.size(); ++d) {
@@ -189,7 +174,7 @@ TEST(Mass2PepWriter, DamagedInputFailsClearlyWithoutWritingTheError)
     };
     for (const Case &c : vCases) {
         SCOPED_TRACE(c.szName);
-        CScratch dir;
+        CScratchDir dir(CScratchDir::ECwd::Enter);
         const std::string strMeta = WriteIndex(dir.Dir(), {{{500, 600}}, {{700, 900}}});
         c.fnDamage(dir.Dir());
         std::string strErr;
@@ -213,7 +198,7 @@ TEST(Mass2PepWriter, DamagedInputFailsClearlyWithoutWritingTheError)
 
 TEST(Mass2PepWriter, MetaFileThatCannotBeLoadedFailsInOpen)
 {
-    CScratch dir;
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     const std::string strText = FailureText(dir.Dir(), "absent.Trypsin.mono.meta");
     EXPECT_NE(strText.find("at CMetaReader::Load()"), std::string::npos) << strText;
     EXPECT_NE(strText.find("at CMMapMass2PepIndexWriter::Open() \n"), std::string::npos) << strText;
@@ -221,7 +206,7 @@ TEST(Mass2PepWriter, MetaFileThatCannotBeLoadedFailsInOpen)
 
 TEST(Mass2PepWriter, FullDiskLeavesNoShortFileAndNoCount)
 {
-    CScratch dir;
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     std::vector<uint32_t> vtMass(64);
     for (size_t i = 0; i < vtMass.size(); ++i)
         vtMass[i] = 50000000 + static_cast<uint32_t>(i);
@@ -248,7 +233,7 @@ TEST(Mass2PepWriter, FullDiskLeavesNoShortFileAndNoCount)
 
 TEST(Mass2PepWriter, SwitchesProgressAndDestructionThroughTheInterface)
 {
-    CScratch dir;
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     const std::string strMeta = WriteIndex(dir.Dir(), {{{500, 500, 700}}, {{800}}});
     auto *pWriter = new PeptideIndex::CMMapMass2PepIndexWriter();
     pWriter->SetCounterLines(false);

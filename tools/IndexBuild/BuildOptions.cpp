@@ -1,4 +1,5 @@
 #include "BuildOptions.h"
+#include "ToolInfo.h"
 
 #include <cctype>
 #include <cstdio>
@@ -146,7 +147,7 @@ ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::st
             PrintBuildUsage(stdout);
             return ParseResult::ExitOk;
         } else if (strArg == "--version") {
-            std::printf("IndexBuild %s\n", SUITE_VERSION);
+            suitetools::PrintVersion("IndexBuild");
             return ParseResult::ExitOk;
         } else if (strArg == "--average") {
             opt.bMono = false;
@@ -266,7 +267,7 @@ ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::st
         return ParseResult::UsageError;
     }
     if (opt.strAAPath.empty())
-        opt.strAAPath = std::string(SUITE_SHARE_DIR) + "/aa.ini";
+        opt.strAAPath = suitetools::DefaultAAPath();
     if (!IsRegularFile(opt.strAAPath)) {
         strError = "cannot find the amino-acid table " + opt.strAAPath;
         return ParseResult::UsageError;

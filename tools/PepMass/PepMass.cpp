@@ -1,5 +1,6 @@
 // PepMass: residue masses of peptide sequences, from the built-in table or an aa.ini.
 #include "PepCalcFunc.h"
+#include "ToolInfo.h"
 
 #include <cctype>
 #include <cstdio>
@@ -13,7 +14,7 @@ namespace {
 
 void Usage(std::FILE *out)
 {
-    std::fprintf(out, "Usage: PepMass [--aa FILE] SEQUENCE...\n"
+    std::fprintf(out, "Usage: PepMass [--aa FILE] SEQUENCE...   (or --help, --version)\n"
                       "Prints the monoisotopic and average residue masses (no water, no proton) of each\n"
                       "sequence, in daltons and as integers of 1e-5 Da. Without --aa the built-in table is used.\n"
                       "Lowercase letters are read as uppercase; a character that is not a residue of the table\n"
@@ -41,6 +42,9 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             Usage(stdout);
+            return 0;
+        } else if (!std::strcmp(argv[i], "--version")) {
+            suitetools::PrintVersion("PepMass");
             return 0;
         } else if (!std::strcmp(argv[i], "--aa")) {
             if (++i == argc) {

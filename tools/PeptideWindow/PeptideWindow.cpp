@@ -4,6 +4,7 @@
 #include "MetaReader.h"
 #include "PeptideReaderFactory.h"
 #include "ProteinRandomReaderFactory.h"
+#include "ToolInfo.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,9 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help")) {
             Usage(stdout);
+            return 0;
+        } else if (!std::strcmp(argv[i], "--version")) {
+            suitetools::PrintVersion("PeptideWindow");
             return 0;
         } else if (!std::strcmp(argv[i], "--mmap")) {
             bMap = true;

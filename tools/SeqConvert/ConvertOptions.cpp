@@ -31,7 +31,7 @@ std::string CConvertOptions::Usage()
            "                         with accession REVERSE_<AC>, or shuffled ones with SHUFFLE_<AC>\n"
            "  --targets-and-decoys   with --decoy: write each target followed by its decoy\n"
            "  --seed N               seed of the shuffling generator (default 1), for other decoy sets\n"
-           "  --help                 show this text\n"
+           "  --help, --version      show this text, or the version\n"
            "\n"
            "Exit status: 0 on success, 1 on a failure (its text on the error stream), 2 on a usage error.\n";
 }
@@ -43,6 +43,8 @@ CConvertOptions::ParseResult CConvertOptions::Parse(const std::vector<std::strin
         const std::string &strArg = vArgs[i];
         if (strArg == "--help" || strArg == "-h")
             return ParseResult::Help;
+        if (strArg == "--version")
+            return ParseResult::Version;
         const bool bTakesValue = strArg == "--from" || strArg == "--decoy" || strArg == "--seed";
         if (bTakesValue && i + 1 >= vArgs.size()) {
             m_strError = strArg + " needs a value";

@@ -10,7 +10,7 @@
 // Command line of SeqConvert.
 class CConvertOptions {
 public:
-    enum class ParseResult { Run, Help, UsageError };
+    enum class ParseResult { Run, Help, Version, UsageError };
 
     // On UsageError, m_strError says why.
     ParseResult Parse(const std::vector<std::string> &vArgs);

@@ -6,6 +6,7 @@
 
 #include "ConvertOptions.h"
 #include "SeqConvert.h"
+#include "ToolInfo.h"
 
 int main(int argc, char **argv)
 {
@@ -13,6 +14,9 @@ int main(int argc, char **argv)
     switch (options.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
     case CConvertOptions::ParseResult::Help:
         std::cout << CConvertOptions::Usage();
+        return 0;
+    case CConvertOptions::ParseResult::Version:
+        suitetools::PrintVersion("SeqConvert");
         return 0;
     case CConvertOptions::ParseResult::UsageError:
         std::cerr << "SeqConvert: " << options.m_strError << "\n\n" << CConvertOptions::Usage();

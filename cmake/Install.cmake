@@ -1,0 +1,82 @@
+# Install rules: libraries with version and soname, their headers in the project's layout
+# under include/peptideindex/, the programs, the default aa.ini, a pkg-config file per
+# library and a CMake package (find_package(PeptideIndexSuite)); `make package` builds a
+# Debian package of the same.
+include(CMakePackageConfigHelpers)
+# Installing and packaging need the installed targets only, not every test.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+set(suite_libraries SeqStore CleaveBase WeighMap SeqLoader SeqSaver MirrorSet SeqCensus GeneLoader MergeCut GeneTurn)
+set(suite_programs IndexBuild IndexPeek SeqConvert PeptideWindow PepMass)
+set(suite_share_dir ${CMAKE_INSTALL_DATADIR}/peptideindex)
+
+set_target_properties(${suite_libraries} PROPERTIES
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+
+install(TARGETS proteomics_sdk plugins_common ${suite_libraries} EXPORT PeptideIndexSuiteTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS ${suite_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${SUITE_SHARE_DIR}/aa.ini DESTINATION ${suite_share_dir})
+
+foreach(dir common SeqStore PeptideIndex mass_index plugins)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/ DESTINATION ${SUITE_INCLUDE_ROOT}/${dir}
+    FILES_MATCHING PATTERN "*.h" PATTERN "tests" EXCLUDE)
+endforeach()
+
+# CMake package.
+set(suite_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/PeptideIndexSuite)
+install(EXPORT PeptideIndexSuiteTargets NAMESPACE PeptideIndexSuite:: DESTINATION ${suite_cmake_dir})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/PeptideIndexSuiteConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/PeptideIndexSuiteConfig.cmake INSTALL_DESTINATION ${suite_cmake_dir})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/PeptideIndexSuiteConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/PeptideIndexSuiteConfig.cmake
+  ${CMAKE_BINARY_DIR}/PeptideIndexSuiteConfigVersion.cmake DESTINATION ${suite_cmake_dir})
+
+# pkg-config: suite_pkgconfig(<file stem> <library> <description> <requires> <include folders...>)
+function(suite_pkgconfig stem lib description requires)
+  set(cflags "")
+  foreach(dir ${ARGN})
+    string(APPEND cflags " -I\${includedir}/peptideindex/${dir}")
+  endforeach()
+  # Relative to the file itself, so any install prefix works.
+  file(RELATIVE_PATH up "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+  string(REGEX REPLACE "/$" "" up "${up}")
+  file(WRITE ${CMAKE_BINARY_DIR}/pkgconfig/${stem}.pc
+"prefix=\${pcfiledir}/${up}
+libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
+includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}
+
+Name: ${stem}
+Description: ${description}
+Version: ${PROJECT_VERSION}
+Requires: ${requires}
+Libs: -L\${libdir} -l${lib}
+Cflags:${cflags}
+")
+  install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${stem}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endfunction()
+
+set(cleavebase_dirs PeptideIndex/chemistry PeptideIndex/digest PeptideIndex/format PeptideIndex/build PeptideIndex/read)
+suite_pkgconfig(seqstore SeqStore "Protein store: sequences by number, peptides by position" "" common SeqStore)
+suite_pkgconfig(cleavebase CleaveBase "Peptide index: chemistry, digestion, building and reading" "seqstore ACE"
+  ${cleavebase_dirs})
+suite_pkgconfig(weighmap WeighMap "Mass-to-peptide index: writer and readers" "cleavebase ACE" mass_index)
+foreach(plugin SeqLoader SeqSaver MirrorSet SeqCensus GeneLoader MergeCut)
+  string(TOLOWER ${plugin} stem)
+  suite_pkgconfig(${stem} ${plugin} "Protein database plug-in ${plugin}" "" common plugins/common plugins/${plugin})
+endforeach()
+
+# Debian package of everything installed above.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME peptideindex-suite)
+set(CPACK_PACKAGE_VENDOR "PeptideIndex suite developers")
+set(CPACK_PACKAGE_CONTACT "PeptideIndex suite developers <peptideindex@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Peptide indexes of protein databases for tandem mass spectrometry searches")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+include(CPack)

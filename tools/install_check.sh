@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the suite into a temporary prefix, builds the example consumer against that copy
+# only (find_package and pkg-config), and runs both on an index of a tiny FASTA.
+# Usage: tools/install_check.sh BUILD_DIR
+set -euo pipefail
+BUILD_DIR=$(cd "$1" && pwd)
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+WORK=$(mktemp -d /tmp/install_check.XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+PREFIX=$WORK/prefix
+
+cmake --install "$BUILD_DIR" --prefix "$PREFIX" >/dev/null
+echo "installed into a temporary prefix: $(find "$PREFIX" -type f | wc -l) files"
+
+cmake -S "$SRC/examples/search_consumer" -B "$WORK/cmake-build" -DCMAKE_PREFIX_PATH="$PREFIX" >/dev/null
+cmake --build "$WORK/cmake-build" >/dev/null
+# shellcheck disable=SC2046
+g++ -std=c++17 -O2 "$SRC/examples/search_consumer/consumer.cpp" -o "$WORK/consumer-pc" \
+    $(PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig" pkg-config --cflags --libs weighmap) -Wl,-rpath,"$PREFIX/lib"
+
+mkdir "$WORK/index"
+cd "$WORK/index"
+printf '>P0 first protein\nMKWVTFISLLLLFSSAYSRGVFRRDTHKSEIAHR\n>P1 second protein\nFKDLGEEHFKGLVLIAFSQYLQQCPFDEHVKLVNELTEFAK\n>P2 third protein\nLVNELTEFAKTCVADESHAGCEK\n' > tiny.fasta
+"$PREFIX/bin/IndexBuild" --quiet --mass2pep tiny.fasta >/dev/null
+
+expected='GVFRRDTHK      1096.58898  proteins: 0
+LVNELTEFAK     1144.61279  proteins: 1 2
+DTHKSEIAHR     1174.58430  proteins: 0
+FKDLGEEHFK     1230.60327  proteins: 1'
+for consumer in "$WORK/cmake-build/consumer" "$WORK/consumer-pc"; do
+    got=$("$consumer" ./ tiny.Trypsin.mono.meta 1000 1300)
+    if [ "$got" != "$expected" ]; then
+        printf 'install check: %s printed\n%s\nexpected\n%s\n' "$consumer" "$got" "$expected" >&2
+        exit 1
+    fi
+done
+echo "install check: the consumer built with find_package and with pkg-config lists the expected peptides"
