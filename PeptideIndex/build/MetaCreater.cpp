@@ -31,6 +31,24 @@ void CheckPrint(int nResult, const char *szMethod)
 
 } // namespace
 
+CMetaCreater::CMetaCreater(const CMetaCreater &other)
+    : m_stMetaHead(other.m_stMetaHead), m_vstMetaItem(other.m_vstMetaItem), m_strWorkDir(other.m_strWorkDir),
+      m_strMetaName(other.m_strMetaName), m_strMetaTxtName(other.m_strMetaTxtName)
+{
+}
+
+CMetaCreater &CMetaCreater::operator=(const CMetaCreater &other)
+{
+    if (this != &other) {
+        m_stMetaHead = other.m_stMetaHead;
+        m_vstMetaItem = other.m_vstMetaItem;
+        m_strWorkDir = other.m_strWorkDir;
+        m_strMetaName = other.m_strMetaName;
+        m_strMetaTxtName = other.m_strMetaTxtName;
+    }
+    return *this;
+}
+
 void CMetaCreater::Load(std::string strWorkPath, std::string strDBName, std::string strEnzymeName)
 {
     auto fnContext = [&](CErrInfo &err) {
@@ -90,15 +108,6 @@ void CMetaCreater::_BuildMetaName()
     m_strMetaTxtName = m_strMetaName + ".txt";
 }
 
-void CMetaCreater::_CloseFiles()
-{
-    if (m_fpMeta)
-        std::fclose(m_fpMeta);
-    if (m_fpMetaTxt)
-        std::fclose(m_fpMetaTxt);
-    m_fpMeta = m_fpMetaTxt = nullptr;
-}
-
 void CMetaCreater::WriteMeta()
 {
     _BuildMetaName();
@@ -117,24 +126,23 @@ void CMetaCreater::WriteMeta()
             }
             bool bMetaMade = false, bTxtMade = false;
             try {
-                m_fpMeta = std::fopen(m_strMetaName.c_str(), "wb");
+                m_fpMeta = OpenFilePtr(m_strMetaName, "wb");
                 if (!m_fpMeta)
                     Fail("WriteMeta", "Cannot open file!", "strFileName = " + m_strMetaName);
                 bMetaMade = true;
-                m_fpMetaTxt = std::fopen(m_strMetaTxtName.c_str(), "w");
+                m_fpMetaTxt = OpenFilePtr(m_strMetaTxtName, "w");
                 if (!m_fpMetaTxt)
                     Fail("WriteMeta", "Cannot open file!", "strFileName = " + m_strMetaTxtName);
                 bTxtMade = true;
-                _WriteMetaHead(m_fpMeta);
-                _WriteMetaItems(m_fpMeta);
-                int nMeta = std::fclose(m_fpMeta);
-                int nTxt = std::fclose(m_fpMetaTxt);
-                m_fpMeta = m_fpMetaTxt = nullptr;
-                if (nMeta != 0 || nTxt != 0)
+                _WriteMetaHead(m_fpMeta.get());
+                _WriteMetaItems(m_fpMeta.get());
+                const bool bMetaClosed = CloseFilePtr(m_fpMeta);
+                if (!CloseFilePtr(m_fpMetaTxt) || !bMetaClosed)
                     Fail("WriteMeta", "Cannot close file!");
             } catch (...) {
                 // Nothing half-written stays behind.
-                _CloseFiles();
+                m_fpMeta.reset();
+                m_fpMetaTxt.reset();
                 if (bMetaMade)
                     std::remove(m_strMetaName.c_str());
                 if (bTxtMade)
@@ -156,7 +164,7 @@ void CMetaCreater::_WriteMetaHead(FILE *fp)
             Fail("_WriteMetaHead", "Cannot write the meta file!");
 
         const _META_HEAD &st = m_stMetaHead;
-        FILE *fpTxt = m_fpMetaTxt;
+        FILE *fpTxt = m_fpMetaTxt.get();
         CheckPrint(std::fprintf(fpTxt, "[Head]\n"), "_WriteMetaHead");
         CheckPrint(std::fprintf(fpTxt, "db_name = %s\n", st.cDBName), "_WriteMetaHead");
         CheckPrint(std::fprintf(fpTxt, "enzyme_name = %s\n", st.cEnzyme), "_WriteMetaHead");
@@ -185,7 +193,7 @@ void CMetaCreater::_WriteMetaItems(FILE *fp)
             Fail("_WriteMetaItems", "Cannot write the meta file!");
 
         const uint32_t tMultiplier = m_stMetaHead.tMultiplier;
-        FILE *fpTxt = m_fpMetaTxt;
+        FILE *fpTxt = m_fpMetaTxt.get();
         for (size_t j = 0; j < m_vstMetaItem.size(); ++j) {
             const _META_ITEM &st = m_vstMetaItem[j];
             CheckPrint(std::fprintf(fpTxt, "[Dat%u]\n", unsigned(j)), "_WriteMetaItems");
@@ -220,43 +228,39 @@ void CMetaCreater::WriteMetaItemMass(int nIndex, uint32_t tMassNum)
 void CMetaCreater::_Patch(const char *szMethod, uint32_t tValue, int nIndex)
 {
     _BuildMetaName();
-    FILE *fp = std::fopen(m_strMetaName.c_str(), "r+b");
-    if (!fp)
+    CFilePtr pFile = OpenFilePtr(m_strMetaName, "r+b");
+    if (!pFile)
         Fail(szMethod, "Cannot open file!", "m_strMetaName = " + m_strMetaName);
-    try {
-        unsigned char acHead[META_HEAD_FILE_SIZE];
-        long lSize = -1;
-        if (std::fseek(fp, 0, SEEK_END) == 0)
-            lSize = std::ftell(fp);
-        if (lSize < long(META_HEAD_FILE_SIZE) || std::fseek(fp, 0, SEEK_SET) != 0 ||
-            std::fread(acHead, 1, sizeof acHead, fp) != sizeof acHead)
-            Fail(szMethod, "Not a meta file!", "m_strMetaName = " + m_strMetaName);
-        const uint32_t tOffset = GetU32LE(acHead);
-        if (tOffset < META_HEAD_FILE_SIZE || tOffset > sizeof(_META_HEAD))
-            Fail(szMethod, "Not a meta file!", "m_strMetaName = " + m_strMetaName);
+    FILE *fp = pFile.get();
+    unsigned char acHead[META_HEAD_FILE_SIZE];
+    long lSize = -1;
+    if (std::fseek(fp, 0, SEEK_END) == 0)
+        lSize = std::ftell(fp);
+    if (lSize < long(META_HEAD_FILE_SIZE) || std::fseek(fp, 0, SEEK_SET) != 0 ||
+        std::fread(acHead, 1, sizeof acHead, fp) != sizeof acHead)
+        Fail(szMethod, "Not a meta file!", "m_strMetaName = " + m_strMetaName);
+    const uint32_t tOffset = GetU32LE(acHead);
+    if (tOffset < META_HEAD_FILE_SIZE || tOffset > sizeof(_META_HEAD))
+        Fail(szMethod, "Not a meta file!", "m_strMetaName = " + m_strMetaName);
 
-        long lAt = 16; // tUniqueMassNum of the head
-        if (nIndex >= 0) {
-            const unsigned tIdxNum = acHead[554];
-            const long lItemEnd = long(tOffset) + long(META_ITEM_FILE_SIZE) * (nIndex + 1L);
-            if (unsigned(nIndex) >= tIdxNum || lItemEnd > lSize) {
-                CErrInfo err(CLASS_NAME, szMethod, "Index out of range!");
-                err.Append(ErrNum("nIndex = ", nIndex));
-                err.Append(ErrNum("tIdxNum = ", tIdxNum));
-                ThrowErr(err);
-            }
-            lAt = long(tOffset) + long(META_ITEM_FILE_SIZE) * nIndex + 8;
-            std::printf("index: %u %d", tOffset, nIndex);
+    long lAt = 16; // tUniqueMassNum of the head
+    if (nIndex >= 0) {
+        const unsigned tIdxNum = acHead[554];
+        const long lItemEnd = long(tOffset) + long(META_ITEM_FILE_SIZE) * (nIndex + 1L);
+        if (unsigned(nIndex) >= tIdxNum || lItemEnd > lSize) {
+            CErrInfo err(CLASS_NAME, szMethod, "Index out of range!");
+            err.Append(ErrNum("nIndex = ", nIndex));
+            err.Append(ErrNum("tIdxNum = ", tIdxNum));
+            ThrowErr(err);
         }
-        unsigned char ac[4];
-        PutU32LE(ac, tValue);
-        if (std::fseek(fp, lAt, SEEK_SET) != 0 || std::fwrite(ac, 1, 4, fp) != 4)
-            Fail(szMethod, "Cannot write the meta file!", "m_strMetaName = " + m_strMetaName);
-    } catch (...) {
-        std::fclose(fp);
-        throw;
+        lAt = long(tOffset) + long(META_ITEM_FILE_SIZE) * nIndex + 8;
+        std::printf("index: %u %d", tOffset, nIndex);
     }
-    if (std::fclose(fp) != 0)
+    unsigned char ac[4];
+    PutU32LE(ac, tValue);
+    if (std::fseek(fp, lAt, SEEK_SET) != 0 || std::fwrite(ac, 1, 4, fp) != 4)
+        Fail(szMethod, "Cannot write the meta file!", "m_strMetaName = " + m_strMetaName);
+    if (!CloseFilePtr(pFile))
         Fail(szMethod, "Cannot close file!", "m_strMetaName = " + m_strMetaName);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FileHandle.h"
 #include "MetaHead.h"
 
 namespace PeptideIndex {
@@ -15,6 +16,9 @@ namespace PeptideIndex {
 class CMetaCreater {
 public:
     CMetaCreater() = default;
+    // Copies share no file handle (they are only open inside WriteMeta).
+    CMetaCreater(const CMetaCreater &other);
+    CMetaCreater &operator=(const CMetaCreater &other);
     virtual ~CMetaCreater() = default;
 
     // Names must be non-empty and at most 258 characters; touches no file.
@@ -70,7 +74,6 @@ public:
 private:
     _META_ITEM &_Item(const char *szMethod, uint32_t tIndex);
     void _BuildMetaName();
-    void _CloseFiles();
     void _Patch(const char *szMethod, uint32_t tValue, int nIndex);
 
     _META_HEAD m_stMetaHead;
@@ -78,8 +81,8 @@ private:
     std::string m_strWorkDir;
     std::string m_strMetaName;
     std::string m_strMetaTxtName;
-    FILE *m_fpMeta = nullptr;    // open only inside WriteMeta
-    FILE *m_fpMetaTxt = nullptr; // likewise
+    CFilePtr m_fpMeta;    // open only inside WriteMeta
+    CFilePtr m_fpMetaTxt; // likewise
 };
 
 } // namespace PeptideIndex

@@ -3,6 +3,7 @@
 
 #include "DigestSimulator.h"
 #include "ErrInfo.h"
+#include "FileHandle.h"
 #include "PepCalcFunc.h"
 #include "ProteinLoader.h"
 #include "SortPep.h"
@@ -91,10 +92,8 @@ void CPeptide2ProDatCreater::_Load(const char *szWorkDir, const char *szDBName, 
 void CPeptide2ProDatCreater::_AppendStepLog(const std::string &strText)
 {
     // Opened and closed per entry so the log survives a crash mid-build.
-    if (FILE *fp = std::fopen(m_strDebugFile.c_str(), "a")) {
-        std::fputs(strText.c_str(), fp);
-        std::fclose(fp);
-    }
+    if (CFilePtr fp = OpenFilePtr(m_strDebugFile, "a"))
+        std::fputs(strText.c_str(), fp.get());
 }
 
 void CPeptide2ProDatCreater::_ShowFBeginInfo(const std::string &strName)

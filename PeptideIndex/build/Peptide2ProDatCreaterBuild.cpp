@@ -3,6 +3,7 @@
 
 #include "DigestSimulator.h"
 #include "ErrInfo.h"
+#include "FileHandle.h"
 #include "IndexRecordIO.h"
 #include "PepCalcFunc.h"
 #include "ProteinLoader.h"
@@ -207,14 +208,14 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
         ThrowErr(CErrInfo(kClass, szStep, szEmpty));
     GuardErr(kClass, szStep, "", kUnknown, [&] {
         _Step(std::string(szStep) + "()", [&] {
-            std::FILE *fpText = nullptr;
+            CFilePtr fpText;
             if (bBatched) {
                 // A batch holds at most one list per record, each of 4 bytes plus 4 per protein.
                 m_vcPep2ProBatch.clear();
                 m_vcPep2ProBatch.reserve(8 * std::min<size_t>(vRec.size(), m_tPep2ProSize));
                 m_tPep2ProBatchNum = 0;
             } else {
-                fpText = std::fopen("Pep2Pro.txt", "w");
+                fpText = OpenFilePtr("Pep2Pro.txt", "w");
             }
             m_tPep2ProOffset = 0;
             const uint32_t tTotal = static_cast<uint32_t>(vRec.size());
@@ -225,37 +226,30 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
                     ThrowErr(CErrInfo(kClass, szStep, "Protein lists pass 4 GB!"));
                 vRec[tRep].tInvertedFilesPos = static_cast<uint32_t>(m_tPep2ProOffset);
                 m_tPep2ProOffset += Pep2ProSize(m_stPep2Pro.tProNum);
-                _HandOnPep2Pro(bBatched, fpText);
+                _HandOnPep2Pro(bBatched, fpText.get());
                 ++m_stMetaItem.tUniquePepSQNum;
             };
-            try {
-                for (size_t k = 0; k < vRec.size(); ++k) {
-                    _ShowProcess(tTotal, static_cast<uint32_t>(k), tPercent);
-                    Rec &rec = vRec[k];
-                    if (k > 0 && fnSame(vRec[tRep], rec)) {
-                        if (rec.tProID != vRec[k - 1].tProID) {
-                            m_stPep2Pro.vtProID.push_back(rec.tProID);
-                            ++m_stPep2Pro.tProNum;
-                        }
-                        continue;
+            for (size_t k = 0; k < vRec.size(); ++k) {
+                _ShowProcess(tTotal, static_cast<uint32_t>(k), tPercent);
+                Rec &rec = vRec[k];
+                if (k > 0 && fnSame(vRec[tRep], rec)) {
+                    if (rec.tProID != vRec[k - 1].tProID) {
+                        m_stPep2Pro.vtProID.push_back(rec.tProID);
+                        ++m_stPep2Pro.tProNum;
                     }
-                    if (k > 0)
-                        fnEndGroup();
-                    tRep = k;
-                    rec.cMiss |= PEP_UNIQUE_MARK;
-                    m_stPep2Pro.tProNum = 1;
-                    m_stPep2Pro.vtProID.assign(1, rec.tProID);
+                    continue;
                 }
-                fnEndGroup();
-                if (bBatched)
-                    _AppendVPep2ProBlock(m_fpPep2Pro);
-            } catch (...) {
-                if (fpText)
-                    std::fclose(fpText);
-                throw;
+                if (k > 0)
+                    fnEndGroup();
+                tRep = k;
+                rec.cMiss |= PEP_UNIQUE_MARK;
+                m_stPep2Pro.tProNum = 1;
+                m_stPep2Pro.vtProID.assign(1, rec.tProID);
             }
-            if (fpText)
-                std::fclose(fpText);
+            fnEndGroup();
+            if (bBatched)
+                _AppendVPep2ProBlock(m_fpPep2Pro);
+            fpText.reset();
             m_fpPep2Pro.Close();
         });
     });

@@ -9,12 +9,6 @@ using proteomics_sdk::CErrInfo;
 
 namespace PeptideIndex {
 
-CIndexFile::~CIndexFile()
-{
-    if (m_fp)
-        std::fclose(m_fp);
-}
-
 void CIndexFile::_Fail(const char *szMethod, const char *szDetail)
 {
     CErrInfo err("CIndexFile", szMethod, szDetail);
@@ -30,7 +24,7 @@ void CIndexFile::Open(const std::string &strPath, const char *szMode)
         Close();
     m_strPath = strPath;
     errno = 0;
-    m_fp = std::fopen(strPath.c_str(), szMode);
+    m_fp = OpenFilePtr(strPath, szMode);
     if (!m_fp)
         _Fail("Open", "Cannot open file!");
 }
@@ -40,7 +34,7 @@ void CIndexFile::Write(const void *pData, size_t tSize)
     if (!m_fp)
         _Fail("Write", "Pointer should not be none!");
     errno = 0;
-    if (tSize && std::fwrite(pData, 1, tSize, m_fp) != tSize)
+    if (tSize && std::fwrite(pData, 1, tSize, m_fp.get()) != tSize)
         _Fail("Write", "Cannot write file!");
 }
 
@@ -48,11 +42,8 @@ void CIndexFile::Close()
 {
     if (!m_fp)
         return;
-    FILE *fp = m_fp;
-    m_fp = nullptr;
     errno = 0;
-    bool bFailed = std::ferror(fp) != 0;
-    if (std::fclose(fp) != 0 || bFailed)
+    if (!CloseFilePtr(m_fp))
         _Fail("Close", "Cannot write file!");
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "FileHandle.h"
+
 namespace PeptideIndex {
 
 // A file the builders write. Every write and the close are checked, so a full
@@ -15,19 +17,18 @@ public:
     CIndexFile() = default;
     CIndexFile(const CIndexFile &) = delete;
     CIndexFile &operator=(const CIndexFile &) = delete;
-    ~CIndexFile(); // closes without checking; Close() is the checked way
 
     void Open(const std::string &strPath, const char *szMode);
     void Write(const void *pData, size_t tSize);
     void Close();
     bool IsOpen() const { return m_fp != nullptr; }
-    FILE *Get() const { return m_fp; }
+    FILE *Get() const { return m_fp.get(); }
     const std::string &GetPath() const { return m_strPath; }
 
 private:
     [[noreturn]] void _Fail(const char *szMethod, const char *szDetail);
 
-    FILE *m_fp = nullptr;
+    CFilePtr m_fp; // closed unchecked if Close() was not called
     std::string m_strPath;
 };
 

@@ -13,34 +13,29 @@ CDiskPeptideDatReader::CDiskPeptideDatReader() : CPeptideDatReaderBase("CDiskPep
     m_bKeepMasses = true;
 }
 
-CDiskPeptideDatReader::~CDiskPeptideDatReader() { _CloseFiles(); }
+CDiskPeptideDatReader::~CDiskPeptideDatReader() = default;
 
 void CDiskPeptideDatReader::_OpenFiles()
 {
     const uint32_t tIdxNum = m_metaReader.GetMetaHead().tIdxNum;
     for (uint32_t n = 0; n < tIdxNum; ++n) {
         const std::string strPath = _DatPath(n);
-        FILE *fp = std::fopen(strPath.c_str(), "rb");
+        CFilePtr fp = OpenFilePtr(strPath, "rb");
         if (!fp) {
             _CloseFiles();
             _Fail("Open", "Cannot open file!", {"strFileName = " + strPath});
         }
-        m_vpDatFiles.push_back(fp);
-        m_vpPep2ProFiles.push_back(nullptr);
+        m_vpDatFiles.push_back(std::move(fp));
+        m_vpPep2ProFiles.emplace_back();
         m_vtDatPos.push_back(0);
         m_vtPep2ProPos.push_back(0);
     }
     m_tCurDatNum = 0;
-    m_pCurDatFile = m_vpDatFiles.empty() ? nullptr : m_vpDatFiles[0];
+    m_pCurDatFile = m_vpDatFiles.empty() ? nullptr : m_vpDatFiles[0].get();
 }
 
 void CDiskPeptideDatReader::_CloseFiles()
 {
-    for (FILE *fp : m_vpDatFiles)
-        std::fclose(fp);
-    for (FILE *fp : m_vpPep2ProFiles)
-        if (fp)
-            std::fclose(fp);
     m_vpDatFiles.clear();
     m_vpPep2ProFiles.clear();
     m_vtDatPos.clear();
@@ -74,7 +69,7 @@ bool CDiskPeptideDatReader::_ReadAt(FILE *fp, uint64_t &tStreamPos, uint64_t tOf
 bool CDiskPeptideDatReader::_ReadDat(uint32_t tDatNum, uint64_t tOffset, unsigned char *p, size_t tSize)
 {
     m_tCurDatNum = tDatNum;
-    m_pCurDatFile = m_vpDatFiles[tDatNum];
+    m_pCurDatFile = m_vpDatFiles[tDatNum].get();
     return _ReadAt(m_pCurDatFile, m_vtDatPos[tDatNum], tOffset, p, tSize);
 }
 
@@ -84,12 +79,12 @@ void CDiskPeptideDatReader::OpenPep2Pro(uint32_t tDatNum)
         _Fail("OpenPep2Pro", "cDatNum out of range!", {ErrNum("tDatNum = ", tDatNum)});
     if (!m_vpPep2ProFiles[tDatNum]) {
         const std::string strPath = _Pep2ProPath(tDatNum);
-        FILE *fp = std::fopen(strPath.c_str(), "rb");
+        CFilePtr fp = OpenFilePtr(strPath, "rb");
         if (!fp)
             _Fail("OpenPep2Pro", "Cannot open file!", {"strFileName = " + strPath, ErrNum("tDatNum = ", tDatNum)});
-        m_vpPep2ProFiles[tDatNum] = fp;
+        m_vpPep2ProFiles[tDatNum] = std::move(fp);
     }
-    m_pCurPep2ProFile = m_vpPep2ProFiles[tDatNum];
+    m_pCurPep2ProFile = m_vpPep2ProFiles[tDatNum].get();
     m_tCurPep2ProNum = tDatNum;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "FileHandle.h"
 #include "PeptideDatReaderBase.h"
 
 namespace PeptideIndex {
@@ -16,7 +17,7 @@ public:
     CDiskPeptideDatReader();
     CDiskPeptideDatReader(const CDiskPeptideDatReader &) = delete;
     CDiskPeptideDatReader &operator=(const CDiskPeptideDatReader &) = delete;
-    ~CDiskPeptideDatReader() override; // releases whatever Close was not called for
+    ~CDiskPeptideDatReader() override;
 
     using CPeptideDatReaderBase::GetByID;
     void OpenPep2Pro(uint32_t tDatNum) override;
@@ -34,8 +35,8 @@ private:
 
     uint32_t m_tCurDatNum = 0;
     FILE *m_pCurDatFile = nullptr;
-    std::vector<FILE *> m_vpDatFiles;
-    std::vector<FILE *> m_vpPep2ProFiles;
+    std::vector<CFilePtr> m_vpDatFiles;
+    std::vector<CFilePtr> m_vpPep2ProFiles; // empty until first use
     FILE *m_pCurPep2ProFile = nullptr;
     std::vector<uint64_t> m_vtDatPos;     // stream position of each peptide file
     std::vector<uint64_t> m_vtPep2ProPos; // and of each protein-list file

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "MappedFile.h"
 #include "PeptideDatReaderBase.h"
-
-class ACE_Mem_Map;
 
 namespace PeptideIndex {
 
@@ -19,7 +18,7 @@ public:
     CMMapPeptideDatReader();
     CMMapPeptideDatReader(const CMMapPeptideDatReader &) = delete;
     CMMapPeptideDatReader &operator=(const CMMapPeptideDatReader &) = delete;
-    ~CMMapPeptideDatReader() override; // releases whatever Close was not called for
+    ~CMMapPeptideDatReader() override;
 
     using CPeptideDatReaderBase::GetByID;
     bool GetByID(_PEP_INFO &stPep, uint32_t tSQID) override;
@@ -40,14 +39,11 @@ protected:
 
 private:
     static constexpr uint32_t NO_DAT = 10000; // dat numbers stay below 256
-    static void _Release(ACE_Mem_Map *&pMap);
-    static bool _CopyOut(const ACE_Mem_Map *pMap, uint64_t tOffset, unsigned char *p, size_t tSize);
 
     uint32_t m_tCurDatNum = NO_DAT;
-    std::vector<ACE_Mem_Map *> m_vpDatMaps; // unused: one peptide file is mapped at a time
-    std::vector<ACE_Mem_Map *> m_vpPep2ProMaps;
-    ACE_Mem_Map *m_pCurDatMap = nullptr;
-    ACE_Mem_Map *m_pCurPep2ProMap = nullptr;
+    CMappedFile m_datMap; // one peptide file is mapped at a time
+    std::vector<CMappedFile> m_vPep2ProMaps;
+    const CMappedFile *m_pCurPep2ProMap = nullptr;
     uint32_t m_tDatMapCount = 0;
 };
 

@@ -43,8 +43,7 @@ CMetaReader &CMetaReader::operator=(const CMetaReader &other)
     return *this;
 }
 
-// Closing here keeps a forgotten CloseFile from leaking the handle.
-CMetaReader::~CMetaReader() { CloseFile(); }
+CMetaReader::~CMetaReader() = default;
 
 void CMetaReader::Load(std::string strWorkPath, std::string strMetaName)
 {
@@ -60,18 +59,12 @@ void CMetaReader::Load(std::string strWorkPath, std::string strMetaName)
     GuardErr(CLASS_NAME, "Load", "", UNKNOWN, fnContext, [&] {
         // Read everything into locals first; commit only when all of it is sound.
         const std::string strWorkDir = ProteinIndex::NormaliseWorkDir(strWorkPath);
-        FILE *fp = _Open(strWorkDir + strMetaName);
+        CFilePtr fp = _Open(strWorkDir + strMetaName);
         _META_HEAD stHead;
         std::vector<_META_ITEM> vstItems;
-        try {
-            _ReadHead(fp, stHead);
-            _ReadItems(fp, stHead, vstItems);
-        } catch (...) {
-            std::fclose(fp);
-            throw;
-        }
-        CloseFile();
-        m_fpMeta = fp;
+        _ReadHead(fp.get(), stHead);
+        _ReadItems(fp.get(), stHead, vstItems);
+        m_fpMeta = std::move(fp);
         m_strWorkDir = strWorkDir;
         m_strMetaName = strMetaName;
         m_stMetaHead = stHead;
@@ -86,9 +79,9 @@ void CMetaReader::SetWorkDir(const char *szWorkDir)
     m_strWorkDir = ProteinIndex::NormaliseWorkDir(szWorkDir);
 }
 
-FILE *CMetaReader::_Open(const std::string &strPath) const
+CFilePtr CMetaReader::_Open(const std::string &strPath) const
 {
-    FILE *fp = std::fopen(strPath.c_str(), "rb");
+    CFilePtr fp = OpenFilePtr(strPath, "rb");
     if (!fp)
         Fail("OpenFile", "Cannot open file!", "strFileName = " + strPath);
     return fp;
@@ -96,9 +89,7 @@ FILE *CMetaReader::_Open(const std::string &strPath) const
 
 void CMetaReader::OpenFile()
 {
-    FILE *fp = _Open(m_strWorkDir + m_strMetaName);
-    CloseFile();
-    m_fpMeta = fp;
+    m_fpMeta = _Open(m_strWorkDir + m_strMetaName);
 }
 
 void CMetaReader::_RequireOpen(const char *szMethod) const
@@ -111,7 +102,7 @@ void CMetaReader::SetMetaHead()
 {
     _RequireOpen("SetMetaHead");
     _META_HEAD stHead;
-    _ReadHead(m_fpMeta, stHead);
+    _ReadHead(m_fpMeta.get(), stHead);
     m_stMetaHead = stHead;
 }
 
@@ -120,7 +111,7 @@ void CMetaReader::SetMetaItems()
     GuardErr(CLASS_NAME, "SetMetaItems", "", UNKNOWN, [&] {
         _RequireOpen("SetMetaItems");
         std::vector<_META_ITEM> vstItems;
-        _ReadItems(m_fpMeta, m_stMetaHead, vstItems);
+        _ReadItems(m_fpMeta.get(), m_stMetaHead, vstItems);
         m_vstMetaItem = std::move(vstItems);
     });
 }
@@ -129,18 +120,13 @@ uint32_t CMetaReader::_GetMetaHeadSize()
 {
     _RequireOpen("_GetMetaHeadSize");
     unsigned char ac[4];
-    if (std::fseek(m_fpMeta, 0, SEEK_SET) != 0 || std::fread(ac, 1, 4, m_fpMeta) != 4 ||
-        std::fseek(m_fpMeta, 0, SEEK_SET) != 0)
+    FILE *fp = m_fpMeta.get();
+    if (std::fseek(fp, 0, SEEK_SET) != 0 || std::fread(ac, 1, 4, fp) != 4 || std::fseek(fp, 0, SEEK_SET) != 0)
         Fail("_GetMetaHeadSize", "Cannot read the meta file!", "m_strMetaName = " + m_strMetaName);
     return GetU32LE(ac);
 }
 
-void CMetaReader::CloseFile()
-{
-    if (m_fpMeta)
-        std::fclose(m_fpMeta);
-    m_fpMeta = nullptr;
-}
+void CMetaReader::CloseFile() { m_fpMeta.reset(); }
 
 long CMetaReader::_FileSize(FILE *fp)
 {

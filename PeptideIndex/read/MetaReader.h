@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FileHandle.h"
 #include "MetaHead.h"
 
 namespace PeptideIndex {
@@ -37,7 +38,7 @@ public:
     const std::vector<_META_ITEM> &GetMetaItems() const { return m_vstMetaItem; }
 
 private:
-    FILE *_Open(const std::string &strPath) const;
+    CFilePtr _Open(const std::string &strPath) const;
     static void _ReadHead(FILE *fp, _META_HEAD &stHead);
     static void _ReadItems(FILE *fp, const _META_HEAD &stHead, std::vector<_META_ITEM> &vstItems);
     static long _FileSize(FILE *fp);
@@ -47,7 +48,7 @@ private:
     std::vector<_META_ITEM> m_vstMetaItem;
     std::string m_strWorkDir;
     std::string m_strMetaName;
-    FILE *m_fpMeta = nullptr;
+    CFilePtr m_fpMeta;
 };
 
 } // namespace PeptideIndex

@@ -1,0 +1,48 @@
+#include "MappedFile.h"
+
+#include <ace/Mem_Map.h>
+#include <ace/OS_NS_fcntl.h>
+#include <ace/OS_NS_unistd.h>
+
+namespace PeptideIndex {
+
+void CMappedFile::CUnmap::operator()(ACE_Mem_Map *pMap) const
+{
+    const ACE_HANDLE h = pMap->handle();
+    pMap->close();
+    if (h != ACE_INVALID_HANDLE)
+        ACE_OS::close(h);
+    delete pMap;
+}
+
+CMappedFile::MapResult CMappedFile::Map(const std::string &strPath)
+{
+    Release();
+    ACE_HANDLE h = ACE_OS::open(strPath.c_str(), O_RDONLY, ACE_DEFAULT_OPEN_PERMS);
+    if (h == ACE_INVALID_HANDLE)
+        return MapResult::CannotOpen;
+    auto pMap = std::make_unique<ACE_Mem_Map>();
+    // Pages are faulted in at mapping time: one sequential read instead of a
+    // fault on the first random touch of each page.
+    int nShare = ACE_MAP_SHARED;
+#ifdef MAP_POPULATE
+    nShare |= MAP_POPULATE;
+#endif
+    if (pMap->map(h, static_cast<size_t>(-1), PROT_READ, nShare) == -1) {
+        ACE_OS::close(h);
+        return MapResult::CannotMap;
+    }
+    m_pData = static_cast<const unsigned char *>(pMap->addr());
+    m_tSize = pMap->size();
+    m_pMap.reset(pMap.release());
+    return MapResult::Mapped;
+}
+
+void CMappedFile::Release()
+{
+    m_pMap.reset();
+    m_pData = nullptr;
+    m_tSize = 0;
+}
+
+} // namespace PeptideIndex
