@@ -4,6 +4,7 @@
 #include "Mass2PepFiles.h"
 #include "PepCalcFunc.h"
 #include "MetaHead.h"
+#include "MetaReader.h"
 #include "Peptide2ProDatCreater.h"
 #include "PeptideDatCreater.h"
 
@@ -69,6 +70,7 @@ struct CBuildResult {
     PeptideIndex::_META_HEAD stHead;
     std::string strWorkDir;
     std::vector<std::string> vstrFiles;
+    std::string strReplaced; // settings of a different index this build replaced, if any
     bool bMass2Pep = false;
     uint32_t tMassNum = 0; // distinct masses in the mass-to-peptide index
     double lfMass2PepSeconds = 0;
@@ -149,6 +151,49 @@ void WriteMass2Pep(const CBuildOptions &opt, CBuildResult &result)
     result.lfMass2PepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The settings a meta head records, as a person reads them.
+std::string DescribeSettings(const PeptideIndex::_META_HEAD &h)
+{
+    char sz[256];
+    const uint32_t tMult = h.tMultiplier ? h.tMultiplier : 1;
+    std::snprintf(sz, sizeof sz, "up to %u missed cleavages, %u-%u residues, %.2f-%.2f Da, %s, %s",
+                  unsigned(h.tMissCleaveSites), h.tMinLength, h.tMaxLength, double(h.tMinMass) / tMult,
+                  double(h.tMaxMass) / tMult, h.bMono ? "monoisotopic" : "average",
+                  h.bPep2Pro ? "with protein lists" : "peptide-only");
+    return sz;
+}
+
+// The head of the index this build is about to replace, if there is one.
+bool ReadOldHead(const CBuildOptions &opt, PeptideIndex::_META_HEAD &stHead)
+{
+    const bool bMono = opt.bPeptideOnly || opt.bMono;
+    const std::string strMeta = opt.strDBName + "." + opt.enzyme.m_strName + (bMono ? ".mono" : ".avrg") + ".meta";
+    if (access((opt.strWorkDir + strMeta).c_str(), F_OK) != 0)
+        return false;
+    PeptideIndex::CMetaReader meta;
+    std::fflush(stderr);
+    const int nSaved = dup(STDERR_FILENO); // an unreadable old meta file is no concern of this build
+    FILE *fpNull = std::fopen("/dev/null", "w");
+    if (fpNull) {
+        dup2(fileno(fpNull), STDERR_FILENO);
+        std::fclose(fpNull);
+    }
+    bool bRead = true;
+    try {
+        meta.Load(opt.strWorkDir, strMeta);
+        meta.CloseFile();
+        stHead = meta.GetMetaHead();
+    } catch (const std::exception &) {
+        bRead = false;
+    }
+    std::cerr.flush();
+    if (nSaved >= 0) {
+        dup2(nSaved, STDERR_FILENO);
+        close(nSaved);
+    }
+    return bRead;
+}
+
 // The table reader falls back silently on what it cannot read; say so, and
 // refuse a file from which nothing was read (an index of wrong masses).
 bool CheckAATable(const std::string &strPath)
@@ -199,6 +244,9 @@ void PrintSummary(const CBuildOptions &opt, const CBuildResult &result, double l
     std::printf("files         %zu in %s, %.1f MB\n", result.vstrFiles.size(), result.strWorkDir.c_str(),
                 lBytes / 1e6);
     std::printf("meta file     %s.meta\n", PeptideIndex::IndexStem(result.strWorkDir, h).c_str());
+    if (!result.strReplaced.empty())
+        std::printf("replaced      an index of the same name built with other settings: %s\n",
+                    result.strReplaced.c_str());
     std::printf("time          %.2f s\n", lfSeconds);
     std::printf("peak memory   %.1f MB\n", ru.ru_maxrss / 1024.0);
 }
@@ -236,6 +284,8 @@ int main(int argc, char **argv)
 
     auto start = std::chrono::steady_clock::now();
     CBuildResult result;
+    PeptideIndex::_META_HEAD stOld;
+    const bool bHadIndex = ReadOldHead(opt, stOld);
     try {
         CStdoutSilencer silencer(opt.bQuiet);
         Build(opt, filter, result);
@@ -258,6 +308,8 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    if (bHadIndex && DescribeSettings(stOld) != DescribeSettings(result.stHead))
+        result.strReplaced = DescribeSettings(stOld);
     double lfSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     PrintSummary(opt, result, lfSeconds);
     return 0;
