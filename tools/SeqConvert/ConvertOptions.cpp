@@ -96,6 +96,11 @@ CConvertOptions::ParseResult CConvertOptions::Parse(const std::vector<std::strin
         m_strError = "--targets-and-decoys needs --decoy";
         return ParseResult::UsageError;
     }
+    // A seed that changes nothing would let a user believe in another decoy set.
+    if (m_nSeed && m_eDecoy != Decoy_Shuffle) {
+        m_strError = "--seed only applies to --decoy shuffle";
+        return ParseResult::UsageError;
+    }
     std::error_code ec;
     if (m_strIn == m_strOut || std::filesystem::equivalent(m_strIn, m_strOut, ec)) {
         m_strError = "IN and OUT are the same file";

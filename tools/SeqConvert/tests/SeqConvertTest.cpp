@@ -105,6 +105,8 @@ TEST_F(SeqConvertTest, UsageErrors)
         "a b --seed -3",
         "a b --seed 99999999999",
         "a b --targets-and-decoys",
+        "a b --seed 5",                  // no decoys to seed
+        "a b --decoy reverse --seed 5", // reversing takes no seed
         "a b --frobnicate",
         "same.fasta same.fasta",
     };
