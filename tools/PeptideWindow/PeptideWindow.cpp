@@ -1,144 +1,242 @@
 // PeptideWindow: the peptides of an index inside a mass window, with their proteins,
 // read the way a search program reads them.
+#include "LibraryErrors.h"
 #include "Mass2PepFactory.h"
 #include "MetaReader.h"
 #include "PeptideReaderFactory.h"
 #include "ProteinRandomReaderFactory.h"
 #include "ToolInfo.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
+constexpr double MAX_DA = 42949.0; // integer masses are u32 units of 1e-5 Da
+
 void Usage(std::FILE *fp)
 {
-    std::fprintf(fp, "Usage: PeptideWindow [--mmap] [--mass2pep] [--limit N] META_FILE MIN_DA MAX_DA\n"
+    std::fprintf(fp, "Usage: PeptideWindow [--mmap] [--mass2pep] [--limit N] [--verbose] META_FILE MIN_DA MAX_DA\n"
                      "Lists the peptides of the index described by META_FILE (e.g. DB.Trypsin.mono.meta)\n"
                      "whose residue mass lies in [MIN_DA, MAX_DA], with flanking residues and the\n"
-                     "accessions of every protein containing them (at most N lines, default 20).\n"
+                     "accessions of every protein containing them (peptide-only indexes: sequences only).\n"
+                     "  --limit N   list at most N peptides (default 20; 0 lists none), count them all\n"
                      "  --mmap      memory-mapped readers (default: file readers)\n"
                      "  --mass2pep  find the window's masses through the mass-to-peptide index\n"
-                     "              (IndexBuild --mass2pep) instead of the peptide index\n");
+                     "              (IndexBuild --mass2pep) instead of the peptide index\n"
+                     "  --verbose   on a failure, the libraries' whole failure trace\n"
+                     "Exit status: 0 listed, 1 the index could not be read, 2 usage error.\n");
+}
+
+int UsageError(const std::string &strWhat)
+{
+    std::fprintf(stderr, "PeptideWindow: %s\nTry 'PeptideWindow --help'.\n", strWhat.c_str());
+    return 2;
+}
+
+bool ParseDaltons(const std::string &str, double &lf)
+{
+    char *pEnd = nullptr;
+    errno = 0;
+    lf = std::strtod(str.c_str(), &pEnd);
+    return !str.empty() && *pEnd == '\0' && errno == 0 && lf >= 0 && lf <= MAX_DA;
+}
+
+struct COptions {
+    bool bMap = false, bMass2Pep = false, bVerbose = false;
+    long lLimit = 20;
+    std::string strDir, strName;
+    double lfMin = 0, lfMax = 0;
+};
+
+// The window's peptides as runs of identifiers [first, end), ascending.
+std::vector<std::pair<uint32_t, uint32_t>> WindowRuns(const COptions &opt, PeptideIndex::CRandomPeptideReader &reader,
+                                                      uint32_t tNum, bool bExtended)
+{
+    auto fnMass = [&](uint32_t tID, double &lf) {
+        if (bExtended) {
+            PeptideIndex::_PEP_SQ_EX st;
+            if (!reader.GetByID(st, tID))
+                return false;
+            lf = st.dfMass;
+        } else {
+            PeptideIndex::_PEP_SQ st;
+            if (!reader.GetByID(st, tID))
+                return false;
+            lf = st.dfMass;
+        }
+        return true;
+    };
+    std::vector<std::pair<uint32_t, uint32_t>> vRuns;
+    if (opt.bMass2Pep) {
+        // The mass-to-peptide index gives the first identifier of each mass;
+        // the rest of its run follows in the peptide index.
+        std::unique_ptr<PeptideIndex::CMass2PepIndexReader> pMass(PeptideIndex::CMass2PepFactory().GetReader(
+            opt.bMap ? PeptideIndex::Mass2pep_Reader_Map : PeptideIndex::Mass2pep_Reader_Disk));
+        pMass->Open(opt.strDir, opt.strName);
+        std::vector<uint32_t> vtFirst;
+        pMass->GetPepIDByMass(opt.lfMin, opt.lfMax, vtFirst);
+        pMass->Close();
+        for (uint32_t tFirst : vtFirst) {
+            double lfFirst = 0, lf = 0;
+            uint32_t tEnd = tFirst;
+            if (tFirst < tNum && fnMass(tFirst, lfFirst))
+                for (tEnd = tFirst + 1; tEnd < tNum && fnMass(tEnd, lf) && lf == lfFirst;)
+                    ++tEnd;
+            vRuns.emplace_back(tFirst, tEnd);
+        }
+        return vRuns;
+    }
+    double lf = 0;
+    uint32_t tID = 0;
+    if (bExtended) {
+        // Identifiers ascend with mass: start at the whole dalton below the window,
+        // then step back over the run of equal masses the lookup may land in.
+        tID = reader.GetIDByMass(static_cast<uint32_t>(opt.lfMin));
+        while (tID > 0 && fnMass(tID - 1, lf) && lf >= opt.lfMin)
+            --tID;
+    } else {
+        // The reader's mass lookup serves extended records only: bisect by identifier.
+        uint32_t tHigh = tNum;
+        while (tID < tHigh) {
+            const uint32_t tMid = tID + (tHigh - tID) / 2;
+            if (fnMass(tMid, lf) && lf < opt.lfMin)
+                tID = tMid + 1;
+            else
+                tHigh = tMid;
+        }
+    }
+    vRuns.emplace_back(tID, tNum);
+    return vRuns;
+}
+
+void List(const COptions &opt)
+{
+    PeptideIndex::CMetaReader meta;
+    meta.Load(opt.strDir, opt.strName);
+    meta.CloseFile();
+    const bool bExtended = meta.GetMetaHead().bPep2Pro; // peptide-only indexes have no lists or flanks
+    const uint32_t tNum = meta.GetMetaHead().tUniquePepSQNum;
+
+    std::unique_ptr<PeptideIndex::CRandomPeptideReader> pReader(PeptideIndex::CPeptideRandomReaderFactory().GetPeptideReader(
+        opt.bMap ? PeptideIndex::Peptide_FileType_Index_Map : PeptideIndex::Peptide_FileType_Index_Disk));
+    pReader->Open(opt.strDir, opt.strName, false, ProteinIndex::Protein_Random_Index_Memory, bExtended);
+    std::unique_ptr<ProteinIndex::CRandomReader> pStore;
+    if (bExtended) {
+        pStore.reset(
+            ProteinIndex::CProteinRandomReaderFactory().GetRandomSQReader(ProteinIndex::Protein_Random_Index_Memory));
+        pStore->Open(opt.strDir, meta.GetMetaHead().cDBName);
+    }
+
+    long lShown = 0, lFound = 0;
+    std::vector<uint32_t> vtPro;
+    for (const auto &run : WindowRuns(opt, *pReader, tNum, bExtended)) {
+        for (uint32_t tID = run.first; tID < run.second; ++tID) {
+            PeptideIndex::_PEP_SQ_EX st;
+            if (bExtended) {
+                if (!pReader->GetByID(st, tID))
+                    break;
+            } else {
+                PeptideIndex::_PEP_SQ stPlain;
+                if (!pReader->GetByID(stPlain, tID))
+                    break;
+                st.dfMass = stPlain.dfMass;
+                st.strSQ = stPlain.strSQ;
+            }
+            if (st.dfMass < opt.lfMin)
+                continue;
+            if (st.dfMass > opt.lfMax)
+                break;
+            ++lFound;
+            if (lShown >= opt.lLimit)
+                continue;
+            std::string strPro;
+            if (bExtended) {
+                vtPro.clear(); // the reader appends
+                pReader->GetProIDByPos(st.cDatNum, st.tInvertedFilesPos, vtPro);
+                for (size_t i = 0; i < vtPro.size() && i < 5; ++i)
+                    strPro += (i ? " " : "") + pStore->GetProteinAC(vtPro[i]);
+                if (vtPro.size() > 5)
+                    strPro += " (+" + std::to_string(vtPro.size() - 5) + ")";
+            }
+            std::printf("%10u  %11.5f  %-40s %s\n", tID, st.dfMass, st.strSQ.c_str(), strPro.c_str());
+            ++lShown;
+        }
+    }
+    std::printf("%ld peptide(s) in [%.4f, %.4f] Da%s\n", lFound, opt.lfMin, opt.lfMax,
+                lFound > lShown ? " (list cut)" : "");
+    pReader->Close();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    bool bMap = false, bMass2Pep = false;
-    long lLimit = 20;
+    COptions opt;
     std::vector<std::string> vArg;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help")) {
+        const std::string strArg = argv[i];
+        if (strArg == "--help" || strArg == "-h") {
             Usage(stdout);
             return 0;
-        } else if (!std::strcmp(argv[i], "--version")) {
+        } else if (strArg == "--version") {
             suitetools::PrintVersion("PeptideWindow");
             return 0;
-        } else if (!std::strcmp(argv[i], "--mmap")) {
-            bMap = true;
-        } else if (!std::strcmp(argv[i], "--mass2pep")) {
-            bMass2Pep = true;
-        } else if (!std::strcmp(argv[i], "--limit") && i + 1 < argc) {
-            lLimit = std::strtol(argv[++i], nullptr, 10);
+        } else if (strArg == "--mmap") {
+            opt.bMap = true;
+        } else if (strArg == "--mass2pep") {
+            opt.bMass2Pep = true;
+        } else if (strArg == "--verbose") {
+            opt.bVerbose = true;
+        } else if (strArg == "--limit") {
+            char *pEnd = nullptr;
+            errno = 0;
+            const char *sz = i + 1 < argc ? argv[++i] : "";
+            opt.lLimit = std::strtol(sz, &pEnd, 10);
+            if (!*sz || *pEnd || errno || opt.lLimit < 0)
+                return UsageError(std::string("--limit must be a whole number from 0 up, not '") + sz + "'");
+        } else if (strArg.size() > 1 && strArg[0] == '-' && !(strArg[1] >= '0' && strArg[1] <= '9')) {
+            return UsageError("unknown option " + strArg);
         } else {
-            vArg.push_back(argv[i]);
+            vArg.push_back(strArg);
         }
     }
-    char *pEnd1 = nullptr, *pEnd2 = nullptr;
-    double lfMin = vArg.size() == 3 ? std::strtod(vArg[1].c_str(), &pEnd1) : 0;
-    double lfMax = vArg.size() == 3 ? std::strtod(vArg[2].c_str(), &pEnd2) : 0;
-    if (vArg.size() != 3 || *pEnd1 || *pEnd2 || !(lfMin >= 0) || !(lfMax >= lfMin) || lfMax > 42949) {
-        Usage(stderr);
-        return 2;
-    }
-    std::string strMeta = vArg[0];
-    size_t tSlash = strMeta.find_last_of('/');
-    std::string strDir = tSlash == std::string::npos ? "./" : strMeta.substr(0, tSlash + 1);
-    std::string strName = tSlash == std::string::npos ? strMeta : strMeta.substr(tSlash + 1);
-    try {
-        std::unique_ptr<PeptideIndex::CRandomPeptideReader> pReader(PeptideIndex::CPeptideRandomReaderFactory().GetPeptideReader(
-            bMap ? PeptideIndex::Peptide_FileType_Index_Map : PeptideIndex::Peptide_FileType_Index_Disk));
-        pReader->Open(strDir, strName, false, ProteinIndex::Protein_Random_Index_Memory, true);
-        PeptideIndex::CMetaReader meta;
-        meta.Load(strDir, strName);
-        meta.CloseFile();
-        std::unique_ptr<ProteinIndex::CRandomReader> pStore(
-            ProteinIndex::CProteinRandomReaderFactory().GetRandomSQReader(ProteinIndex::Protein_Random_Index_Memory));
-        pStore->Open(strDir, meta.GetMetaHead().cDBName);
+    if (vArg.size() != 3)
+        return UsageError("expected META_FILE MIN_DA MAX_DA, got " + std::to_string(vArg.size()) + " argument(s)");
+    char szRange[64];
+    std::snprintf(szRange, sizeof szRange, "a number of daltons from 0 to %.0f", MAX_DA);
+    if (!ParseDaltons(vArg[1], opt.lfMin))
+        return UsageError("MIN_DA must be " + std::string(szRange) + ", not '" + vArg[1] + "'");
+    if (!ParseDaltons(vArg[2], opt.lfMax))
+        return UsageError("MAX_DA must be " + std::string(szRange) + ", not '" + vArg[2] + "'");
+    if (opt.lfMax < opt.lfMin)
+        return UsageError("MAX_DA (" + vArg[2] + ") is below MIN_DA (" + vArg[1] + ")");
+    const size_t tSlash = vArg[0].find_last_of('/');
+    opt.strDir = tSlash == std::string::npos ? "./" : vArg[0].substr(0, tSlash + 1);
+    opt.strName = tSlash == std::string::npos ? vArg[0] : vArg[0].substr(tSlash + 1);
 
-        // The window's identifiers, ascending: each of a run of equal masses.
-        const uint32_t tNum = meta.GetMetaHead().tUniquePepSQNum;
-        std::vector<std::pair<uint32_t, uint32_t>> vRuns; // [first, end) identifiers
-        if (bMass2Pep) {
-            // The mass-to-peptide index gives the first identifier of each mass;
-            // the rest of its run follows in the peptide index.
-            std::unique_ptr<PeptideIndex::CMass2PepIndexReader> pMass(PeptideIndex::CMass2PepFactory().GetReader(
-                bMap ? PeptideIndex::Mass2pep_Reader_Map : PeptideIndex::Mass2pep_Reader_Disk));
-            pMass->Open(strDir, strName);
-            std::vector<uint32_t> vtFirst;
-            pMass->GetPepIDByMass(lfMin, lfMax, vtFirst);
-            pMass->Close();
-            for (uint32_t tFirst : vtFirst) {
-                PeptideIndex::_PEP_SQ_EX stFirst, st;
-                uint32_t tEnd = tFirst;
-                if (tFirst < tNum && pReader->GetByID(stFirst, tFirst))
-                    for (tEnd = tFirst + 1; tEnd < tNum && pReader->GetByID(st, tEnd) && st.dfMass == stFirst.dfMass;)
-                        ++tEnd;
-                vRuns.emplace_back(tFirst, tEnd);
-            }
-        } else {
-            // Identifiers ascend with mass: start at the whole dalton below the window.
-            uint32_t tID = pReader->GetIDByMass(static_cast<uint32_t>(lfMin));
-            while (tID > 0) { // any identifier of an equal-mass run may come back: go to its start
-                PeptideIndex::_PEP_SQ_EX st;
-                pReader->GetByID(st, tID - 1);
-                if (st.dfMass < lfMin)
-                    break;
-                --tID;
-            }
-            vRuns.emplace_back(tID, tNum);
-        }
-        long lShown = 0, lFound = 0;
-        PeptideIndex::_PEP_SQ_EX st;
-        std::vector<uint32_t> vtPro;
-        for (const auto &run : vRuns) {
-            for (uint32_t tID = run.first; tID < run.second && pReader->GetByID(st, tID); ++tID) {
-                if (st.dfMass < lfMin)
-                    continue;
-                if (st.dfMass > lfMax)
-                    break;
-                ++lFound;
-                if (lShown >= lLimit)
-                    continue;
-                vtPro.clear(); // the reader appends
-                pReader->GetProIDByPos(st.cDatNum, st.tInvertedFilesPos, vtPro);
-                std::string strPro;
-                for (size_t i = 0; i < vtPro.size() && i < 5; ++i)
-                    strPro += (i ? " " : "") + pStore->GetProteinAC(vtPro[i]);
-                if (vtPro.size() > 5)
-                    strPro += " (+" + std::to_string(vtPro.size() - 5) + ")";
-                std::printf("%10u  %11.5f  %-40s %s\n", tID, st.dfMass, st.strSQ.c_str(), strPro.c_str());
-                ++lShown;
-            }
-        }
-        std::printf("%ld peptide(s) in [%.4f, %.4f] Da%s\n", lFound, lfMin, lfMax, lFound > lShown ? " (list cut)" : "");
-        pReader->Close();
+    suitetools::CStderrCapture capture; // the libraries' traces
+    try {
+        List(opt);
     } catch (const std::exception &e) {
-        // The peptide index libraries have written their text already; the
-        // mass-to-peptide readers only throw it.
-        if (bMass2Pep) {
-            std::fprintf(stderr, "%s", e.what());
-            if (std::strstr(e.what(), "Can't open index file!"))
-                std::fprintf(stderr, "PeptideWindow: the index has no mass-to-peptide index; build it with "
-                                     "IndexBuild --mass2pep\n");
-        }
-        std::fprintf(stderr, "PeptideWindow: cannot read the window from %s\n", strMeta.c_str());
+        capture.Restore();
+        if (opt.bVerbose)
+            std::fprintf(stderr, "%s%s\n", capture.Text().c_str(), e.what());
+        std::fprintf(stderr, "PeptideWindow: %s\n", suitetools::InnermostFailure(e.what()).c_str());
+        if (opt.bMass2Pep && std::strstr(e.what(), "Can't open index file!"))
+            std::fprintf(stderr, "PeptideWindow: the index has no mass-to-peptide index; build it with "
+                                 "IndexBuild --mass2pep.\n");
+        else
+            std::fprintf(stderr, "PeptideWindow: cannot read the window from %s: check that it is the meta file of "
+                                 "an index built by IndexBuild, with its database file beside it (--verbose shows "
+                                 "the whole trace).\n",
+                         vArg[0].c_str());
         return 1;
     }
     return 0;
