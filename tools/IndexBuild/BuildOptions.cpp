@@ -89,7 +89,7 @@ void PrintBuildUsage(std::FILE *fp)
     for (const std::string &s : EnzymeNames())
         strEnzymes += (strEnzymes.empty() ? "" : ", ") + s;
     std::fprintf(fp,
-                 "Usage: IndexBuild [options] DATABASE\n"
+                 "Usage: IndexBuild [options] DATABASE   (FASTA, .fasta.gz or Swiss-Prot DAT)\n"
                  "Builds the peptide index of a FASTA protein database; the index files are\n"
                  "written beside DATABASE and named after it, the enzyme and the mass kind.\n"
                  "\n"
@@ -234,9 +234,19 @@ ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::st
             opt.strDBName = strFile.substr(0, strFile.size() - std::strlen(szExt));
             break;
         }
+    opt.eKind = DetectDatabaseKind(opt.strDatabase);
+    if (opt.eKind != DatabaseKind::Fasta) {
+        opt.strDBName = DatabaseStem(strFile);
+        opt.strFasta = opt.strWorkDir + opt.strDBName + ".fasta";
+        if (IsRegularFile(opt.strWorkDir + opt.strDBName)) {
+            strError = "a file named " + opt.strDBName + " beside " + strFile +
+                       " would be read instead of the FASTA written from it; rename one of them";
+            return ParseResult::UsageError;
+        }
+    }
     // The protein store tries the bare name first; keep the full name when a
     // different file already has the bare one.
-    if (opt.strDBName != strFile && IsRegularFile(opt.strWorkDir + opt.strDBName))
+    if (opt.eKind == DatabaseKind::Fasta && opt.strDBName != strFile && IsRegularFile(opt.strWorkDir + opt.strDBName))
         opt.strDBName = strFile;
     if (!IsSafeName(opt.strDBName)) {
         strError = "database name '" + opt.strDBName +

@@ -1,6 +1,7 @@
 #ifndef TOOLS_BUILDOPTIONS_H
 #define TOOLS_BUILDOPTIONS_H
 
+#include "DatabaseInput.h"
 #include "Enzyme.h"
 
 #include <cstdint>
@@ -11,7 +12,9 @@
 struct CBuildOptions {
     std::string strDatabase;  // the FASTA file as given
     std::string strWorkDir;   // its folder, ending in "/"
-    std::string strDBName;    // its file name without ".fasta" / ".fa"
+    std::string strDBName;    // its file name without ".fasta" / ".fa" (and ".gz", ".dat")
+    DatabaseKind eKind = DatabaseKind::Fasta;
+    std::string strFasta;     // compressed or DAT input: the FASTA written beside it, which the index uses
     proteomics_sdk::CEnzyme enzyme{"Trypsin", "KR", "P", false};
     uint32_t tCleaveWay = 0;
     uint32_t tMissed = 3;

@@ -270,6 +270,17 @@ int main(int argc, char **argv)
         std::printf("IndexBuild: %s\n", s.c_str());
     if (!CheckAATable(opt.strAAPath))
         return 2;
+    if (opt.eKind != DatabaseKind::Fasta) {
+        try {
+            const size_t tProteins = WriteFastaFrom(opt.strDatabase, opt.strFasta);
+            if (!opt.bQuiet)
+                std::printf("IndexBuild: %s holds %zu proteins of %s; the index refers to it\n", opt.strFasta.c_str(),
+                            tProteins, opt.strDatabase.c_str());
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "IndexBuild: %s\n", e.what());
+            return 1;
+        }
+    }
 
     PeptideIndex::CPepFilter filter;
     try {

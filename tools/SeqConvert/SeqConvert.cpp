@@ -1,7 +1,5 @@
 #include "SeqConvert.h"
 
-#include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include "MirrorSetFactory.h"
 #include "SeqLoaderFactory.h"
 #include "SeqSaverFactory.h"
+#include "SequenceChecks.h"
 
 using proteomics_sdk::CMirrorSet;
 using proteomics_sdk::CMirrorSetFactory;
@@ -26,39 +25,6 @@ namespace {
 constexpr ProDataBaseType eNoEntries = ProDB_Reserved;
 
 const char *FormatName(ProDataBaseType e) { return e == ProDB_Dat ? "DAT" : "FASTA"; }
-
-// The length a Swiss-Prot ID line declares ("HBA_HUMAN  Reviewed;  142 AA."), 0 when it declares none.
-std::size_t DeclaredLength(const std::string &strID)
-{
-    const std::size_t tAA = strID.rfind(" AA");
-    if (tAA == std::string::npos)
-        return 0;
-    std::size_t tStart = tAA;
-    while (tStart > 0 && std::isdigit(static_cast<unsigned char>(strID[tStart - 1])))
-        --tStart;
-    return tStart == tAA ? 0 : std::strtoul(strID.c_str() + tStart, nullptr, 10);
-}
-
-// A file cut in the middle of an entry, or bytes that are no text, would
-// otherwise convert into a silently different protein.
-void CheckSequence(const CProtein &pro, ProDataBaseType eFrom, const std::string &strIn)
-{
-    const std::string strEntry = "entry " + pro.m_strAC + " of " + strIn;
-    for (std::size_t i = 0; i < pro.m_strSQ.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(pro.m_strSQ[i]);
-        if (c < 0x20 || c == 0x7F) {
-            char sz[8];
-            std::snprintf(sz, sizeof sz, "0x%02X", c);
-            throw std::runtime_error(strEntry + ": control byte " + sz + " in its sequence at residue " +
-                                     std::to_string(i + 1));
-        }
-    }
-    const std::size_t tDeclared = eFrom == ProDB_Dat ? DeclaredLength(pro.m_strID) : 0;
-    if (tDeclared && tDeclared != pro.m_strSQ.size())
-        throw std::runtime_error(strEntry + ": its sequence has " + std::to_string(pro.m_strSQ.size()) +
-                                 " residues, its ID line declares " + std::to_string(tDeclared) +
-                                 " (is the file cut short or damaged?)");
-}
 
 } // namespace
 
@@ -132,7 +98,7 @@ std::size_t CSeqConvert::_Convert(ProDataBaseType eFrom)
                 throw std::runtime_error("the last entry of " + m_options.m_strIn + " (" + pro.m_strAC +
                                          ") ends before its sequence");
         }
-        CheckSequence(pro, eFrom, m_options.m_strIn);
+        suitetools::CheckSequence(pro, eFrom == ProDB_Dat, m_options.m_strIn);
         if (bWriteTargets)
             fnWrite(pro);
         if (pMirror) {

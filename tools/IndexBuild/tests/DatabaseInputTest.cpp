@@ -1,0 +1,154 @@
+// IndexBuild on the databases users have: gzip-compressed FASTA, Swiss-Prot
+// DAT (plain or compressed), each giving the index of the equivalent FASTA.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *const kDat = "ID   TWO_A Reviewed; 30 AA.\nAC   A1;\nDE   First.\nOS   Org.\n"
+                         "SQ   SEQUENCE 30 AA;\n     MKWVTFISLL LLFSSAYSRG VFRRDTHKSE\n//\n"
+                         "ID   TWO_B Reviewed; 24 AA.\nAC   B1;\nDE   Second.\nOS   Org.\n"
+                         "SQ   SEQUENCE 24 AA;\n     LVNELTEFAK TCVADESHAG CEKR\n//\n";
+const char *const kFasta = ">A1|TWO_A First - Org.\nMKWVTFISLLLLFSSAYSRGVFRRDTHKSE\n"
+                           ">B1|TWO_B Second - Org.\nLVNELTEFAKTCVADESHAGCEKR\n";
+
+class DatabaseInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("indexbuild_input_" + std::to_string(getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string Path(const std::string &strName) const { return (m_dir / strName).string(); }
+    void Write(const std::string &strName, const std::string &strContent) const
+    {
+        fs::create_directories(fs::path(Path(strName)).parent_path());
+        std::ofstream(Path(strName), std::ios::binary) << strContent;
+    }
+    void WriteGz(const std::string &strName, const std::string &strContent, size_t tCut = std::string::npos) const
+    {
+        const std::string strTmp = Path(strName + ".tmp");
+        fs::create_directories(fs::path(strTmp).parent_path());
+        gzFile gz = gzopen(strTmp.c_str(), "wb");
+        ASSERT_NE(gz, nullptr);
+        gzwrite(gz, strContent.data(), static_cast<unsigned>(strContent.size()));
+        gzclose(gz);
+        Write(strName, Read(strTmp).substr(0, tCut));
+        fs::remove(strTmp);
+    }
+    std::string Read(const std::string &strPath) const
+    {
+        std::ifstream in(strPath, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // Runs IndexBuild in the scratch folder; status and both streams.
+    std::pair<int, std::string> Build(const std::string &strArgs) const
+    {
+        const std::string strCmd = "cd '" + m_dir.string() + "' && '" SUITE_BIN_DIR "/IndexBuild' " + strArgs + " 2>&1";
+        FILE *fp = popen(strCmd.c_str(), "r");
+        std::string strOut;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, fp)) > 0)
+            strOut.append(buf, n);
+        const int nStatus = pclose(fp);
+        return {WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1, strOut};
+    }
+    // The index files a build wrote, which depend on the proteins only.
+    std::string IndexOf(const std::string &strStem) const
+    {
+        return Read(Path(strStem + ".Trypsin.mono.0.pep.ex.dat")) + "|" + Read(Path(strStem + ".Trypsin.mono.0.pep2pro.dat"));
+    }
+
+    fs::path m_dir;
+};
+
+} // namespace
+
+TEST_F(DatabaseInput, CompressedAndDatInputsIndexLikeTheirFasta)
+{
+    Write("plain/db.fasta", kFasta);
+    ASSERT_EQ(Build("--quiet --min-mass 400 plain/db.fasta").first, 0);
+    const std::string strExpect = IndexOf("plain/db");
+    ASSERT_NE(strExpect, "|");
+
+    struct Case {
+        const char *szDir, *szFile;
+        std::string strContent;
+        bool bGzip;
+    };
+    for (const Case &c : {Case{"gz", "db.fasta.gz", kFasta, true}, Case{"dat", "db.dat", kDat, false},
+                          Case{"datgz", "db.dat.gz", kDat, true}}) {
+        SCOPED_TRACE(c.szFile);
+        const std::string strRel = std::string(c.szDir) + "/" + c.szFile;
+        if (c.bGzip)
+            WriteGz(strRel, c.strContent);
+        else
+            Write(strRel, c.strContent);
+        const auto run = Build("--min-mass 400 " + strRel);
+        EXPECT_EQ(run.first, 0) << run.second;
+        EXPECT_NE(run.second.find("db.fasta holds 2 proteins of " + strRel), std::string::npos) << run.second;
+        EXPECT_EQ(IndexOf(std::string(c.szDir) + "/db"), strExpect);
+        EXPECT_TRUE(fs::exists(Path(std::string(c.szDir) + "/db.fasta")));
+        // A second build reuses the FASTA it wrote.
+        EXPECT_EQ(Build("--quiet --min-mass 400 " + strRel).first, 0);
+    }
+}
+
+TEST_F(DatabaseInput, DamagedOrConflictingInputFailsAndLeavesNoPartialFasta)
+{
+    struct Case {
+        const char *szName;
+        std::function<void()> fnPrepare;
+        const char *szArg, *szMessage;
+    };
+    const std::string strGz = "x.fasta.gz";
+    const Case vCases[] = {
+        {"cut download", [&] { WriteGz("cut/x.fasta.gz", std::string(kFasta) + std::string(4000, 'A'), 40); },
+         "cut/x.fasta.gz", "cut/x.fasta.gz is damaged or cut short"},
+        {"DAT sequence shorter than declared",
+         [&] {
+             std::string s = kDat;
+             s.replace(s.find("CEKR"), 4, "CE");
+             Write("short/x.dat", s);
+         },
+         "short/x.dat", "entry B1|TWO_B of short/x.dat: its sequence has 22 residues, its ID line declares 24"},
+        {"other proteins under the FASTA's name",
+         [&] {
+             WriteGz("clash/x.fasta.gz", kFasta);
+             Write("clash/x.fasta", ">Z\nPEPTIDEK\n");
+         },
+         "clash/x.fasta.gz", "clash/x.fasta exists and holds other proteins than clash/x.fasta.gz"},
+    };
+    for (const Case &c : vCases) {
+        SCOPED_TRACE(c.szName);
+        c.fnPrepare();
+        const auto run = Build(std::string("--quiet ") + c.szArg);
+        EXPECT_EQ(run.first, 1) << run.second;
+        EXPECT_NE(run.second.find(c.szMessage), std::string::npos) << run.second;
+        const fs::path dir = fs::path(Path(c.szArg)).parent_path();
+        for (const auto &entry : fs::directory_iterator(dir)) {
+            const std::string strName = entry.path().filename().string();
+            EXPECT_EQ(strName.find(".part"), std::string::npos) << strName;
+            EXPECT_EQ(strName.find(".gunzip"), std::string::npos) << strName;
+            EXPECT_EQ(strName.find(".meta"), std::string::npos) << strName;
+        }
+    }
+    EXPECT_EQ(Read(Path("clash/x.fasta")), ">Z\nPEPTIDEK\n") << "the user's file is kept";
+}
