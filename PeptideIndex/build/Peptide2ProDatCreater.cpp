@@ -4,6 +4,7 @@
 #include "DigestSimulator.h"
 #include "ErrInfo.h"
 #include "FileHandle.h"
+#include "MassPartition.h"
 #include "PepCalcFunc.h"
 #include "ProteinLoader.h"
 #include "SortPep.h"
@@ -196,41 +197,24 @@ void CPeptide2ProDatCreater::_CutMassRanges(int nDatFlow)
     const uint64_t tSize = bTag ? sizeof(_PEP_INFO_EX_TAG) : sizeof(_PEP_INFO_EX);
     const char *szVector = bTag ? "m_vsDatExTagBlock.reserve: " : "m_vsDatBlock.reserve: ";
     std::cout << "Peptide struct size: " << tSize << std::endl;
-    const double lfMin = m_pFilter->GetMinPepMass(), lfMax = m_pFilter->GetMaxPepMass();
-    if (static_cast<uint64_t>(nPepNum) * tSize <= m_tMaxMemorySize) {
-        m_vdfMassRange.push_back(lfMin);
-        m_vdfMassRange.push_back(lfMax);
-        if (bTag)
-            m_vsDatExTagBlock.reserve(static_cast<size_t>(nPepNum));
-        else
-            m_vsDatBlock.reserve(static_cast<size_t>(nPepNum));
-        std::cout << (bTag ? "" : "(one time)") << szVector << nPepNum << std::endl;
-    } else {
-        uint32_t tCapacity = static_cast<uint32_t>(m_tMaxMemorySize / tSize);
-        if (bTag)
-            m_vsDatExTagBlock.reserve(tCapacity);
-        else
-            m_vsDatBlock.reserve(tCapacity);
-        std::cout << (bTag ? "" : "(several times)") << szVector << tCapacity << std::endl;
-        // A range is closed at the start of the bin that fills it, but only
-        // when the bins since the last bound hold peptides, and a tail of
-        // empty bins joins the last range: an empty range (a bound equal to
-        // the previous one, or a stretch of empty bins) would fail the build.
-        m_vdfMassRange.push_back(lfMin);
-        uint32_t tSum = 0;
-        for (size_t i = 0; i < m_vtPepNum.size(); ++i) {
-            tSum += m_vtPepNum[i];
-            if (tSum >= tCapacity - 1 && tSum != m_vtPepNum[i]) {
-                m_vdfMassRange.push_back(lfMin +
-                                         static_cast<double>(static_cast<uint64_t>(i) << m_tBinShift) / m_tMultiplier);
-                tSum = m_vtPepNum[i];
-            }
-        }
-        if (tSum == 0 && m_vdfMassRange.size() > 1)
-            m_vdfMassRange.back() = lfMax;
-        else if (m_vdfMassRange.back() != lfMax)
-            m_vdfMassRange.push_back(lfMax);
-    }
+    const bool bOneRange = static_cast<uint64_t>(nPepNum) * tSize <= m_tMaxMemorySize;
+    const uint64_t tReserve = bOneRange ? static_cast<uint64_t>(nPepNum) : m_tMaxMemorySize / tSize;
+    if (bTag)
+        m_vsDatExTagBlock.reserve(static_cast<size_t>(tReserve));
+    else
+        m_vsDatBlock.reserve(static_cast<size_t>(tReserve));
+    std::cout << (bTag ? "" : (bOneRange ? "(one time)" : "(several times)")) << szVector << tReserve << std::endl;
+    CMassPartition rule;
+    rule.lfMinMass = m_pFilter->GetMinPepMass();
+    rule.lfMaxMass = m_pFilter->GetMaxPepMass();
+    rule.tBinShift = m_tBinShift;
+    rule.tMultiplier = m_tMultiplier;
+    rule.tBudgetBytes = m_tMaxMemorySize;
+    rule.tRecordBytes = tSize;
+    rule.tSlack = 1;
+    rule.eCarry = BinCarry::NextRange; // an empty range would fail the build
+    rule.eRounding = BoundRounding::Exact;
+    m_vdfMassRange = PartitionMassBins(m_vtPepNum, rule);
 }
 
 void CPeptide2ProDatCreater::_ShowMassRangAndPepNum()

@@ -59,7 +59,7 @@ public:
     uint64_t GetTotalPep() const { return m_lTotalPep; }
     uint64_t GetTotalUnique() const { return m_lTotalUnique; }
     // Largest number of ranges the one-byte dat numbers can address.
-    static const size_t MAX_DAT_NUM = 255;
+    static constexpr size_t MAX_DAT_NUM = PeptideIndex::MAX_DAT_NUM;
 
     // Build steps, called by WritePepMassIndexs.
     void WritePepMassDatsFlow0(int nDatFlow);

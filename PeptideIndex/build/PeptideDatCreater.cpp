@@ -4,6 +4,7 @@
 #include "ErrInfo.h"
 #include "IndexFile.h"
 #include "IndexRecordIO.h"
+#include "MassPartition.h"
 #include "PepCalcFunc.h"
 #include "ProteinLoader.h"
 #include "SortPep.h"
@@ -24,7 +25,6 @@ ProteinIndex::CRandomReader *proLoader = nullptr;
 
 namespace {
 const char *const kClass = "CPeptideDatCreater";
-const size_t kMaxDatNum = 255;
 
 CPepCalcFunc MakeCalc(const std::string &strAAPath)
 {
@@ -84,30 +84,17 @@ void CPeptideDatCreater::_ComputeMassRange()
         digest.ComputeSemiPepNumAtEachMassBin(strSQ, m_enzyme, calc, true, m_pFilter->GetMaxMissedClvg(), m_pFilter,
                                               m_vtPepNum, m_tBinShift);
     }
-    uint64_t lTotal = 0;
-    for (uint32_t t : m_vtPepNum)
-        lTotal += t;
-    m_vdfMassRange.clear();
-    if (lTotal * sizeof(_PEP_INFO) <= m_tMaxMemorySize) {
-        m_vdfMassRange = {lfMin, lfMax};
-        return;
-    }
-    const uint64_t lCapacity = m_tMaxMemorySize / sizeof(_PEP_INFO);
-    auto fnPush = [&](double lfBound) {
-        // An equal bound would only make an empty range.
-        if (m_vdfMassRange.empty() || m_vdfMassRange.back() != lfBound)
-            m_vdfMassRange.push_back(lfBound);
-    };
-    fnPush(lfMin);
-    uint64_t lSum = 0;
-    for (size_t i = 0; i < m_vtPepNum.size(); ++i) {
-        lSum += m_vtPepNum[i];
-        if (lSum >= lCapacity) {
-            fnPush(lfMin + static_cast<double>((static_cast<uint64_t>(i) << m_tBinShift) / m_tMultiplier));
-            lSum = 0;
-        }
-    }
-    fnPush(lfMax);
+    CMassPartition rule;
+    rule.lfMinMass = lfMin;
+    rule.lfMaxMass = lfMax;
+    rule.tBinShift = m_tBinShift;
+    rule.tMultiplier = m_tMultiplier;
+    rule.tBudgetBytes = m_tMaxMemorySize;
+    rule.tRecordBytes = sizeof(_PEP_INFO);
+    rule.tSlack = 0;
+    rule.eCarry = BinCarry::Restart;
+    rule.eRounding = BoundRounding::WholeDaltons;
+    m_vdfMassRange = PartitionMassBins(m_vtPepNum, rule);
 }
 
 uint64_t CPeptideDatCreater::_ComputeReserveSize() const
@@ -118,7 +105,7 @@ uint64_t CPeptideDatCreater::_ComputeReserveSize() const
 
 void CPeptideDatCreater::_BuildRanges()
 {
-    if (m_vdfMassRange.size() > kMaxDatNum + 1) {
+    if (m_vdfMassRange.size() > MAX_DAT_NUM + 1) {
         CErrInfo err(kClass, "WritePepMassIndexs", "Too many mass ranges for one index; raise the memory budget!");
         err.Append(ErrNum("tRangeNum = ", static_cast<long long>(m_vdfMassRange.size() - 1)));
         ThrowErr(err);
@@ -164,7 +151,7 @@ bool CPeptideDatCreater::WritePepMassDatsFlow0()
         // filter's minimum, which is the lightest mass the filter accepts.
         m_vdfMassRange.push_back(lfMin);
         double lfUpper = (std::floor(lfMin / lfWidth) + 1) * lfWidth;
-        while (m_vdfMassRange.back() < lfMax && m_vdfMassRange.size() <= kMaxDatNum + 1) {
+        while (m_vdfMassRange.back() < lfMax && m_vdfMassRange.size() <= MAX_DAT_NUM + 1) {
             m_vdfMassRange.push_back(std::min(lfUpper, lfMax));
             lfUpper += lfWidth;
         }

@@ -65,6 +65,10 @@ static_assert(sizeof(_PEP_INFO) == 12, "_PEP_INFO must stay 12 bytes");
 static_assert(sizeof(_PEP_INFO_EX) == 20, "_PEP_INFO_EX must stay 20 bytes");
 static_assert(sizeof(_PEP_INFO_EX_TAG) == 32, "_PEP_INFO_EX_TAG must stay 32 bytes");
 
+// Most dat files (mass ranges) one index can have: a record's cDatNum and
+// the meta head's tIdxNum are one byte each.
+constexpr size_t MAX_DAT_NUM = 255;
+
 // Marks the record that represents each distinct peptide during duplicate removal.
 constexpr uint8_t PEP_UNIQUE_MARK = 0x80;
 
