@@ -9,6 +9,9 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "ErrInfo.h"
 #include "WorkDir.h"
@@ -30,24 +33,44 @@ bool IsBlank(unsigned char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// True when every byte is a residue byte (0x21 to 0x7E), eight at a time:
-// the common sequence line then needs no per-byte branch.
-bool AllResidueBytes(const char *p, size_t n)
+bool IsResidue(unsigned char c)
 {
+    return c >= 0x21 && c <= 0x7E;
+}
+
+// The first byte from p on that is not a residue byte, or pEnd; whole blocks
+// at a time, as sequence lines and accessions are nearly all residue bytes.
+const char *ResidueRunEnd(const char *p, const char *pEnd)
+{
+#ifdef __SSE2__
+    const __m128i vLow = _mm_set1_epi8(0x21), vDel = _mm_set1_epi8(0x7F);
+    for (; pEnd - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Signed compare: bytes from 0x80 up count as below 0x21.
+        const unsigned uOther = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, vLow), _mm_cmpeq_epi8(v, vDel)));
+        if (uOther)
+            return p + __builtin_ctz(uOther);
+    }
+#else
     const uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
-    uint64_t tBad = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (; pEnd - p >= 8; p += 8) {
         uint64_t x;
-        std::memcpy(&x, p + i, 8);
+        std::memcpy(&x, p, 8);
         // High bit of a byte set: below 0x21, or above 0x7E (0x7F reaches 0x80 by the + 1).
-        tBad |= ((x - ONES * 0x21) & ~x) | (x + ONES) | x;
+        if ((((x - ONES * 0x21) & ~x) | (x + ONES) | x) & HIGHS)
+            break;
     }
-    for (; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(p[i]);
-        tBad |= (c < 0x21 || c > 0x7E) ? HIGHS : 0;
-    }
-    return !(tBad & HIGHS);
+#endif
+    while (p < pEnd && IsResidue(static_cast<unsigned char>(*p)))
+        ++p;
+    return p;
+}
+
+// The '\n' that ends the line, or pEnd.
+const char *LineEnd(const char *p, const char *pEnd)
+{
+    const void *pEol = std::memchr(p, '\n', pEnd - p);
+    return pEol ? static_cast<const char *>(pEol) : pEnd;
 }
 
 bool IsRegularFile(const std::string &strPath)
@@ -104,26 +127,27 @@ private:
 // residue buffer; a line split across pieces resumes from m_eState.
 class CMemoryRandomReader::CFastaParser {
 public:
-    explicit CFastaParser(size_t tTextSize) { sqBuffer.Reserve(tTextSize + GAP_SIZE); }
+    explicit CFastaParser(size_t tTextSize) { m_sqBuffer.Reserve(tTextSize + GAP_SIZE); }
 
     void Feed(const char *p, size_t n);
     // After the last piece: closes the residue space and checks its size.
     void Finish(size_t tMaxPos);
 
-    CSQBuffer sqBuffer;
-    std::vector<size_t> vtProPos;
-    std::string strAC;
-    std::vector<size_t> vtACPos;
+    CSQBuffer m_sqBuffer;
+    std::vector<size_t> m_vtProPos;
+    std::string m_strAC;
+    std::vector<size_t> m_vtACPos;
 
 private:
     enum EState { LINE_START, ACCESSION, HEADER_REST, SEQUENCE };
 
     void _AppendGap()
     {
-        std::memset(sqBuffer.Room(GAP_SIZE), '\0', GAP_SIZE);
-        sqBuffer.Commit(GAP_SIZE);
+        std::memset(m_sqBuffer.Room(GAP_SIZE), '\0', GAP_SIZE);
+        m_sqBuffer.Commit(GAP_SIZE);
     }
-    void _AppendResidues(const char *p, const char *pEnd);
+    // Residues from p up to the line end, which it returns, or pEnd.
+    const char *_AppendResidues(const char *p, const char *pEnd);
     [[noreturn]] void _Throw(const char *szDetail, const std::string &strInfo = "") const;
 
     EState m_eState = LINE_START;
@@ -139,76 +163,72 @@ void CMemoryRandomReader::CFastaParser::Feed(const char *p, size_t n)
             ++m_tLine;
             if (*p == '>') {
                 ++p;
-                vtProPos.push_back(sqBuffer.size());
+                m_vtProPos.push_back(m_sqBuffer.size());
                 _AppendGap();
-                vtACPos.push_back(strAC.size());
+                m_vtACPos.push_back(m_strAC.size());
                 m_eState = ACCESSION;
             } else {
                 m_eState = SEQUENCE;
             }
             break;
         case ACCESSION: {
-            const char *q = p;
+            // Accessions are nearly always printable: the block scan passes those
+            // bytes, the loop finishes the accession whatever its bytes.
+            const char *q = ResidueRunEnd(p, pEnd);
             while (q < pEnd && *q != ' ' && *q != '\t' && *q != '\r' && *q != '\n')
                 ++q;
-            strAC.append(p, q);
+            m_strAC.append(p, q);
             p = q;
             if (q < pEnd)
                 m_eState = HEADER_REST;
             break;
         }
         case HEADER_REST:
-        case SEQUENCE: {
-            const char *pEol = static_cast<const char *>(std::memchr(p, '\n', pEnd - p));
-            if (m_eState == SEQUENCE)
-                _AppendResidues(p, pEol ? pEol : pEnd);
-            if (pEol) {
-                p = pEol + 1;
+        case SEQUENCE:
+            p = m_eState == SEQUENCE ? _AppendResidues(p, pEnd) : LineEnd(p, pEnd);
+            if (p < pEnd) {
+                ++p; // the '\n'
                 m_eState = LINE_START;
-            } else {
-                p = pEnd;
             }
             break;
-        }
         }
     }
 }
 
-void CMemoryRandomReader::CFastaParser::_AppendResidues(const char *p, const char *pEnd)
+const char *CMemoryRandomReader::CFastaParser::_AppendResidues(const char *p, const char *pEnd)
 {
-    const size_t n = pEnd - p;
-    char *pOut = sqBuffer.Room(n);
-    // Fast path: residues only, but for the '\r' of a CRLF line end.
-    const size_t tPlain = n && pEnd[-1] == '\r' ? n - 1 : n;
-    if (!vtProPos.empty() && AllResidueBytes(p, tPlain)) {
-        std::memcpy(pOut, p, tPlain);
-        sqBuffer.Commit(tPlain);
-        return;
-    }
-    size_t tOut = 0;
-    for (; p < pEnd; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
+    char *const pOut0 = m_sqBuffer.Room(pEnd - p);
+    char *pOut = pOut0;
+    while (p < pEnd) {
+        if (!m_vtProPos.empty()) {
+            const char *q = ResidueRunEnd(p, pEnd);
+            std::memcpy(pOut, p, q - p);
+            pOut += q - p;
+            p = q;
+        }
+        if (p == pEnd || *p == '\n')
+            break;
+        const unsigned char c = static_cast<unsigned char>(*p++);
         if (IsBlank(c))
             continue;
-        if (c < 0x21 || c > 0x7E)
+        if (!IsResidue(c))
             _Throw("Invalid byte in a sequence line!", "cByte = " + std::to_string(c));
-        if (vtProPos.empty())
-            _Throw("Sequence text before the first header line!");
-        pOut[tOut++] = static_cast<char>(c);
+        _Throw("Sequence text before the first header line!");
     }
-    sqBuffer.Commit(tOut);
+    m_sqBuffer.Commit(pOut - pOut0);
+    return p;
 }
 
 void CMemoryRandomReader::CFastaParser::Finish(size_t tMaxPos)
 {
-    vtProPos.push_back(sqBuffer.size());
-    vtACPos.push_back(strAC.size());
+    m_vtProPos.push_back(m_sqBuffer.size());
+    m_vtACPos.push_back(m_strAC.size());
     _AppendGap();
-    sqBuffer.Trim();
+    m_sqBuffer.Trim();
     // Index records hold positions as u32; refuse rather than wrap.
-    if (sqBuffer.size() - GAP_SIZE > tMaxPos) {
+    if (m_sqBuffer.size() - GAP_SIZE > tMaxPos) {
         CErrInfo err(CLASS_NAME, "_Parse", "Database too large: positions would pass the u32 limit!");
-        err.Append("tResidueSpace = " + std::to_string(sqBuffer.size() - GAP_SIZE));
+        err.Append("tResidueSpace = " + std::to_string(m_sqBuffer.size() - GAP_SIZE));
         err.Append("tMaxPos = " + std::to_string(tMaxPos));
         ThrowErr(err);
     }
@@ -258,10 +278,10 @@ void CMemoryRandomReader::Open(const std::string &strWorkDir, const std::string 
         }
     }
     m_strDBPath = std::move(strPath);
-    m_sqBuffer.Swap(parser.sqBuffer);
-    m_vtProPos = std::move(parser.vtProPos);
-    m_strAC = std::move(parser.strAC);
-    m_vtACPos = std::move(parser.vtACPos);
+    m_sqBuffer.Swap(parser.m_sqBuffer);
+    m_vtProPos = std::move(parser.m_vtProPos);
+    m_strAC = std::move(parser.m_strAC);
+    m_vtACPos = std::move(parser.m_vtACPos);
     _SetSQBuffer(m_sqBuffer.data(), m_sqBuffer.size());
 }
 
