@@ -8,6 +8,7 @@
 #include "Peptide2ProDatCreater.h"
 #include "PeptideDatCreater.h"
 
+#include <algorithm>
 #include <chrono>
 #include <initializer_list>
 #include <cstdio>
@@ -151,6 +152,19 @@ void WriteMass2Pep(const CBuildOptions &opt, CBuildResult &result)
     result.lfMass2PepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Non-specific digestion keeps peptides shorter than the filter's maximum
+// length, the other modes up to it; the command's lengths are inclusive in
+// every mode, so it asks the library for one more where it can.
+constexpr uint32_t LIBRARY_MAX_LENGTH = 100;
+uint32_t FilterMaxLength(const CBuildOptions &opt)
+{
+    return opt.tCleaveWay == 2 ? std::min(opt.tMaxLen + 1, LIBRARY_MAX_LENGTH) : opt.tMaxLen;
+}
+uint32_t IndexedMaxLength(const CBuildOptions &opt)
+{
+    return opt.tCleaveWay == 2 ? FilterMaxLength(opt) - 1 : opt.tMaxLen;
+}
+
 // The settings a meta head records, as a person reads them.
 std::string DescribeSettings(const PeptideIndex::_META_HEAD &h)
 {
@@ -230,7 +244,7 @@ void PrintSummary(const CBuildOptions &opt, const CBuildResult &result, double l
     std::printf("database      %s (%s)\n", opt.strDatabase.c_str(), h.cDBName);
     std::printf("enzyme        %s, %s, up to %u missed cleavages\n", h.cEnzyme, kWays[opt.tCleaveWay],
                 static_cast<unsigned>(h.tMissCleaveSites));
-    std::printf("filter        %u-%u residues, %.2f-%.2f Da, %s\n", h.tMinLength, h.tMaxLength, opt.lfMinMass,
+    std::printf("filter        %u-%u residues, %.2f-%.2f Da, %s\n", h.tMinLength, IndexedMaxLength(opt), opt.lfMinMass,
                 opt.lfMaxMass, h.bMono ? "monoisotopic" : "average");
     std::printf("flow          %s\n", opt.bPeptideOnly ? "peptide-only" : kFlows[opt.nFlow]);
     std::printf("ranges        %zu:", result.vdfRanges.size() > 1 ? result.vdfRanges.size() - 1 : 0);
@@ -270,6 +284,8 @@ int main(int argc, char **argv)
         std::printf("IndexBuild: %s\n", s.c_str());
     if (!CheckAATable(opt.strAAPath))
         return 2;
+    if (IndexedMaxLength(opt) < opt.tMaxLen)
+        std::printf("IndexBuild: non-specific peptides are indexed up to %u residues\n", IndexedMaxLength(opt));
     if (opt.eKind != DatabaseKind::Fasta) {
         try {
             const size_t tProteins = WriteFastaFrom(opt.strDatabase, opt.strFasta);
@@ -286,7 +302,7 @@ int main(int argc, char **argv)
     try {
         filter.SetMaxMissedClvg(opt.tMissed);
         filter.SetMinPepLength(opt.tMinLen);
-        filter.SetMaxPepLength(opt.tMaxLen);
+        filter.SetMaxPepLength(FilterMaxLength(opt));
         filter.SetMinPepMass(opt.lfMinMass);
         filter.SetMaxPepMass(opt.lfMaxMass);
     } catch (const std::exception &) {
