@@ -39,7 +39,14 @@ install-check: build
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB >/dev/null && ls $(CURDIR)/$(BUILD_DIR)/*.deb
 
-demo: build
+# The demo builds only its programs, quietly (the log is shown if the build fails).
+DEMO_PROGRAMS := IndexBuild PeptideWindow PepMass IndexPeek
+demo: deps
+	@mkdir -p $(BUILD_DIR)
+	@echo "Building the demo's programs (log: $(BUILD_DIR)/demo-build.log) ..."
+	@{ cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release && \
+	   cmake --build $(BUILD_DIR) -j $(JOBS) --target $(DEMO_PROGRAMS); } > $(BUILD_DIR)/demo-build.log 2>&1 || \
+	  { cat $(BUILD_DIR)/demo-build.log; exit 1; }
 	@bash tools/demo.sh $(BUILD_DIR) $(DEMO_DIR) $(DB_GZ)
 
 clean:

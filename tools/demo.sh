@@ -11,7 +11,8 @@ took() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "(%.2f s)\n", b - a }'; }
 
 echo "== Step 1: peptide masses from the amino-acid table"
 echo "   PepMass weighs residue sums; the built-in table equals the shipped share/aa.ini, and an"
-echo "   edited copy changes a residue (here carbamidomethyl cysteine, C = 160.03065 Da)."
+echo "   edited copy changes a residue (here carbamidomethyl cysteine, C = 160.03065 Da). The (int)"
+echo "   columns are the integer masses the index stores: sums of the residues' integer masses (1e-5 Da units)."
 PEPTIDES="SAMPLER LVNELTEFAK HLVDEPQNLIK YLYEIAR CAMPLER"
 "$ABS_BIN/PepMass" $PEPTIDES
 sed 's/^C=Cys Cysteine [^ ]* [^ ]*/C=Cys Cysteine_CAM 160.03065 160.1598/' "$SHARE/aa.ini" > "$DEMO/aa_cam.ini"
