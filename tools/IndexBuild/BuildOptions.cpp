@@ -117,6 +117,8 @@ void PrintBuildUsage(std::FILE *fp)
                  "                        3 UnsortRP.txt, 4 all three (with --mass2pep also idx.txt\n"
                  "                        and id.txt, the last range's mass-to-peptide listing)\n"
                  "  --quiet               no step reports, only the summary\n"
+                 "  --verbose             on a failure, the libraries' whole failure trace (always in the\n"
+                 "                        step log Peptide2ProDatCreaterDebug.txt)\n"
                  "  --help, --version\n"
                  "\n"
                  "Exit status: 0 built, 1 the build failed, 2 usage error.\n",
@@ -157,6 +159,8 @@ ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::st
             opt.bPeptideOnly = true;
         } else if (strArg == "--quiet") {
             opt.bQuiet = true;
+        } else if (strArg == "--verbose") {
+            opt.bVerbose = true;
         } else if (strArg == "--mass2pep") {
             opt.bMass2Pep = true;
         } else if (strArg.size() > 2 && strArg.compare(0, 2, "--") == 0) {

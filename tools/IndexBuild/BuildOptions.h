@@ -27,6 +27,7 @@ struct CBuildOptions {
     bool bPeptideOnly = false;
     uint32_t tDump = 0;
     bool bQuiet = false;
+    bool bVerbose = false; // the libraries' step lines and whole failure traces on the screen
     bool bMass2Pep = false; // also write the mass-to-peptide index
     std::vector<std::string> vstrNotes; // choices made for the user, shown before the build
 };

@@ -1,5 +1,6 @@
 // IndexBuild: builds the peptide index of a FASTA protein database.
 #include "BuildOptions.h"
+#include "LibraryErrors.h"
 #include "MMapMass2PepIndexWriter.h"
 #include "Mass2PepFiles.h"
 #include "PepCalcFunc.h"
@@ -165,6 +166,26 @@ uint32_t IndexedMaxLength(const CBuildOptions &opt)
     return opt.tCleaveWay == 2 ? FilterMaxLength(opt) - 1 : opt.tMaxLen;
 }
 
+// A failed build: the innermost failure once and what to do; the whole trace
+// goes to the step log (and the screen with --verbose).
+void ReportBuildFailure(const CBuildOptions &opt, const std::string &strWritten, const std::string &strTrace)
+{
+    if (FILE *fpLog = std::fopen("Peptide2ProDatCreaterDebug.txt", "a")) {
+        std::fprintf(fpLog, "\nThe build failed:\n%s%s\n", strWritten.c_str(), strTrace.c_str());
+        std::fclose(fpLog);
+    }
+    if (opt.bVerbose)
+        std::fprintf(stderr, "%s%s\n", strWritten.c_str(), strTrace.c_str());
+    std::fprintf(stderr, "IndexBuild: %s\n", suitetools::InnermostFailure(strTrace).c_str());
+    if (strTrace.find("Empty m_vsDatBlock") != std::string::npos ||
+        strTrace.find("Empty m_vsDatExTagBlock") != std::string::npos)
+        std::fprintf(stderr, "IndexBuild: no peptide of the database passes the filter in one of the mass ranges: "
+                             "is the database empty, or the filter (masses, lengths, enzyme) too narrow?\n");
+    else
+        std::fprintf(stderr, "IndexBuild: the build failed and no usable index was written; the whole failure "
+                             "trace is in Peptide2ProDatCreaterDebug.txt (or on the screen with --verbose).\n");
+}
+
 // The settings a meta head records, as a person reads them.
 std::string DescribeSettings(const PeptideIndex::_META_HEAD &h)
 {
@@ -313,16 +334,18 @@ int main(int argc, char **argv)
     CBuildResult result;
     PeptideIndex::_META_HEAD stOld;
     const bool bHadIndex = ReadOldHead(opt, stOld);
-    try {
-        CStdoutSilencer silencer(opt.bQuiet);
-        Build(opt, filter, result);
-    } catch (const std::exception &e) {
-        // Library failures have already been written to the error stream.
-        std::fprintf(stderr, "IndexBuild: the build failed; no usable index was written.\n");
-        if (std::strstr(e.what(), "Empty m_vsDatBlock") || std::strstr(e.what(), "Empty m_vsDatExTagBlock"))
-            std::fprintf(stderr, "IndexBuild: no peptide of the database passes the filter in one of the mass "
-                                 "ranges (is the database empty, or the filter too narrow?).\n");
-        return 1;
+    {
+        suitetools::CStderrCapture capture; // the libraries write each level of a failure as it unwinds
+        try {
+            CStdoutSilencer silencer(opt.bQuiet);
+            Build(opt, filter, result);
+        } catch (const std::exception &e) {
+            capture.Restore();
+            ReportBuildFailure(opt, capture.Text(), e.what());
+            return 1;
+        }
+        capture.Restore();
+        std::fputs(capture.Text().c_str(), stderr); // warnings of a build that succeeded
     }
     if (opt.bMass2Pep) {
         try {
