@@ -1,7 +1,7 @@
 // Set-up, loading, step reporting and mass partition of the main builder.
 #include "Peptide2ProDatCreater.h"
 
-#include "DigestSimulator.h"
+#include "CleaveWayDigest.h"
 #include "ErrInfo.h"
 #include "FileHandle.h"
 #include "MassPartition.h"
@@ -51,6 +51,20 @@ void CPeptide2ProDatCreater::SetCleaveWay(uint32_t tCleaveWay)
     if (tCleaveWay > 2)
         ThrowErr(CErrInfo(kClass, "SetCleaveWay", "CleaveWay should smaller than 3!"));
     m_tCleaveWay = tCleaveWay;
+}
+
+CBuildModes CPeptide2ProDatCreater::_Modes(int nDatFlow, const char *szMethod) const
+{
+    CBuildModes modes;
+    modes.eWay = ToCleaveWay(m_tCleaveWay);
+    modes.eFlow = ToBuildFlow(nDatFlow);
+    if (!IsBuildable(modes)) {
+        CErrInfo err(kClass, szMethod, "Non-specific digestion is only built by the tag flow (nDatFlow = 1)!");
+        err.Append(ErrNum("nDatFlow = ", nDatFlow));
+        err.Append(ErrNum("m_tCleaveWay = ", m_tCleaveWay));
+        ThrowErr(err);
+    }
+    return modes;
 }
 
 void CPeptide2ProDatCreater::SetWorkDir(const char *szWorkDir)
@@ -153,26 +167,18 @@ void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
 {
     GuardErr(kClass, "_ComputerPepNum", "", kUnknown, [&] {
         size_t tProNum = proLoaderInPep2Pro->GetProteinNum();
-        CDigestSimulator digest;
         CPepCalcFunc calc;
         if (!m_strAAListPath.empty())
             calc = CPepCalcFunc(m_strAAListPath);
         std::string strSQ;
-        uint32_t tMiss = m_pFilter->GetMaxMissedClvg();
         // Estimates use the index's own mass kind, so each range's count is the
         // count of peptides its generation finds (monoisotopic estimates of an
         // average-mass build can leave a range empty and fail the build).
-        const bool bMono = m_CMetaCreater.GetMetaHead().bMono;
+        CCleaveWayDigest digest(ToCleaveWay(m_tCleaveWay), m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
+                                m_pFilter->GetMaxMissedClvg(), m_pFilter);
         for (size_t i = 0; i < tProNum; ++i) {
             proLoaderInPep2Pro->ReadProteinSQ(strSQ, i);
-            if (m_tCleaveWay == 0)
-                digest.ComputePepNumAtEachMassBin(strSQ, m_enzyme, calc, bMono, tMiss, m_pFilter, m_vtPepNum,
-                                                  m_tBinShift);
-            else if (m_tCleaveWay == 1)
-                digest.ComputeSemiPepNumAtEachMassBin(strSQ, m_enzyme, calc, bMono, tMiss, m_pFilter, m_vtPepNum,
-                                                      m_tBinShift);
-            else
-                digest.ComputeNoneEnzymeAtEachMassBin(strSQ, calc, bMono, tMiss, m_pFilter, m_vtPepNum, m_tBinShift);
+            digest.Count(strSQ, m_vtPepNum, m_tBinShift);
         }
         for (uint32_t t : m_vtPepNum)
             nPepNum += t;
@@ -193,7 +199,7 @@ void CPeptide2ProDatCreater::_CutMassRanges(int nDatFlow)
     _ComputerPepNum(nPepNum);
     m_lEstimatedPep = static_cast<uint64_t>(nPepNum);
     std::cout << " Peptide Num: \t" << nPepNum << std::endl;
-    const bool bTag = nDatFlow == 1;
+    const bool bTag = ToBuildFlow(nDatFlow) == BuildFlow::Tag;
     const uint64_t tSize = bTag ? sizeof(_PEP_INFO_EX_TAG) : sizeof(_PEP_INFO_EX);
     const char *szVector = bTag ? "m_vsDatExTagBlock.reserve: " : "m_vsDatBlock.reserve: ";
     std::cout << "Peptide struct size: " << tSize << std::endl;

@@ -1,6 +1,7 @@
 #ifndef PEPTIDEINDEX_PEPTIDE2PRODATCREATER_H
 #define PEPTIDEINDEX_PEPTIDE2PRODATCREATER_H
 
+#include "BuildModes.h"
 #include "Enzyme.h"
 #include "IndexFile.h"
 #include "MetaCreater.h"
@@ -22,7 +23,8 @@ namespace PeptideIndex {
 //
 // Flows (nDatFlow): 0 sequence identity, lists written in batches; 1 tag
 // identity (no sequence reads); anything else sequence identity, lists
-// written one by one with a "Pep2Pro.txt" copy.
+// written one by one with a "Pep2Pro.txt" copy. Non-specific digestion is
+// built by the tag flow only; another flow fails before writing anything.
 class CPeptide2ProDatCreater {
 public:
     CPeptide2ProDatCreater();
@@ -100,6 +102,8 @@ private:
     template <class Rec, class SameFn>
     void _DeleteRePeptides(std::vector<Rec> &vRec, const char *szStep, const char *szEmpty, bool bBatched,
                            SameFn fnSame);
+    // The named modes of the cleave way and nDatFlow; fails for a pair no flow builds.
+    CBuildModes _Modes(int nDatFlow, const char *szMethod) const;
     void _Load(const char *szWorkDir, const char *szDBName, const char *szEnzymeName, bool bMono,
                ProteinIndex::ProteinRandomReaderType eType);
     void _CutMassRanges(int nDatFlow);

@@ -1,7 +1,7 @@
 // Generation, duplicate removal, sorting and writing of the main builder.
 #include "Peptide2ProDatCreater.h"
 
-#include "DigestSimulator.h"
+#include "CleaveWayDigest.h"
 #include "ErrInfo.h"
 #include "FileHandle.h"
 #include "IndexRecordIO.h"
@@ -39,6 +39,7 @@ std::string CPeptide2ProDatCreater::_DatStem(uint32_t tDatNum) const
 
 void CPeptide2ProDatCreater::WritePepMassIndexs(int nDatsFlow, int nDatFlow)
 {
+    _Modes(nDatFlow, "WritePepMassIndexs"); // refused before anything is written
     GuardErr(
         kClass, "WritePepMassIndexs", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("nDatsFlow = ", nDatsFlow)); },
         [&] {
@@ -102,18 +103,22 @@ void CPeptide2ProDatCreater::WritePepMassDat(int nDatFlow, uint32_t tDatNum)
                 _ShowPeptide();
                 _SortPeptides(nDatFlow);
                 _ShowPeptide();
-                if (nDatFlow == 0) {
+                switch (ToBuildFlow(nDatFlow)) {
+                case BuildFlow::Sequence:
                     _DeleteRePeptidesFlow1();
                     _ShowPeptide();
                     _AppendDatBlocks(fileDat);
-                } else if (nDatFlow == 1) {
+                    break;
+                case BuildFlow::Tag:
                     _DeleteRePeptidesFlow2();
                     _ShowPeptide();
                     _AppendDatTagBlocks(fileDat);
-                } else {
+                    break;
+                case BuildFlow::OneByOne:
                     _DeleteRePeptidesFlow0();
                     _ShowPeptide();
                     _AppendDatBlocks(fileDat);
+                    break;
                 }
                 fileDat.Close();
             });
@@ -125,38 +130,25 @@ void CPeptide2ProDatCreater::_GenerateRePeptides(int nDatFlow)
     GuardErr(
         kClass, "_GenerateRePeptides", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("nDatFlow = ", nDatFlow)); },
         [&] {
+            const CBuildModes modes = _Modes(nDatFlow, "_GenerateRePeptides");
             _Step("_GenerateRePeptides()", [&] {
                 uint32_t tProNum = static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinNum());
-                CDigestSimulator digest;
                 CPepCalcFunc calc;
                 if (!m_strAAListPath.empty())
                     calc = CPepCalcFunc(m_strAAListPath);
                 const uint32_t tDatNum = static_cast<uint32_t>(m_CMetaCreater.GetMetaItems().size());
-                const bool bMono = m_CMetaCreater.GetMetaHead().bMono;
-                const uint32_t tMiss = m_pFilter->GetMaxMissedClvg();
+                CCleaveWayDigest digest(modes.eWay, m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
+                                        m_pFilter->GetMaxMissedClvg(), m_pFilter);
                 std::string strSQ;
                 uint32_t tPercent = 0;
                 for (uint32_t i = 0; i < tProNum; ++i) {
                     _ShowProcess(tProNum, i, tPercent);
                     proLoaderInPep2Pro->ReadProteinSQ(strSQ, i);
                     uint32_t tPos = static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i));
-                    if (nDatFlow == 1) {
-                        if (m_tCleaveWay == 0)
-                            digest.DigestPros2(strSQ, m_enzyme, calc, bMono, tMiss, m_pFilter, m_vsDatExTagBlock, tPos,
-                                               i, tDatNum);
-                        else if (m_tCleaveWay == 1)
-                            digest.SemiDigestPros1(strSQ, m_enzyme, calc, bMono, tMiss, m_pFilter, m_vsDatExTagBlock,
-                                                   tPos, i, tDatNum);
-                        else
-                            digest.NoneEnzymeDigestPros1(strSQ, calc, bMono, tMiss, m_pFilter, m_vsDatExTagBlock, tPos,
-                                                         i, tDatNum);
-                    } else if (m_tCleaveWay == 0) {
-                        digest.DigestPros2(strSQ, m_enzyme, calc, bMono, tMiss, m_pFilter, m_vsDatBlock, tPos, i,
-                                           tDatNum);
-                    } else if (m_tCleaveWay == 1) {
-                        digest.SemiDigestPros1(strSQ, m_enzyme, calc, bMono, tMiss, m_pFilter, m_vsDatBlock, tPos, i,
-                                               tDatNum);
-                    }
+                    if (modes.eFlow == BuildFlow::Tag)
+                        digest.Generate(strSQ, m_vsDatExTagBlock, tPos, i, tDatNum);
+                    else
+                        digest.Generate(strSQ, m_vsDatBlock, tPos, i, tDatNum);
                 }
                 m_stMetaItem.tPepSQNum = static_cast<uint32_t>(m_vsDatBlock.empty() ? m_vsDatExTagBlock.size()
                                                                                     : m_vsDatBlock.size());
@@ -172,7 +164,7 @@ void CPeptide2ProDatCreater::_SortPeptides(int nDatFlow)
         kClass, "_SortPeptides", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("nDatFlow = ", nDatFlow)); },
         [&] {
             _Step("_SortPeptides(),nDatFlow = " + std::to_string(nDatFlow), [&] {
-                if (nDatFlow == 1)
+                if (ToBuildFlow(nDatFlow) == BuildFlow::Tag)
                     std::sort(m_vsDatExTagBlock.begin(), m_vsDatExTagBlock.end(), SortPepTag());
                 else
                     std::sort(m_vsDatBlock.begin(), m_vsDatBlock.end(), SortPep());

@@ -1,0 +1,40 @@
+#ifndef PEPTIDEINDEX_CLEAVEWAYDIGEST_H
+#define PEPTIDEINDEX_CLEAVEWAYDIGEST_H
+
+#include "BuildModes.h"
+#include "DigestSimulator.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace PeptideIndex {
+
+// The digestion routines of one cleave way, one protein per call: the one
+// place where the main builder's cleave way picks a routine. The filter is
+// read at each call, so a pass sees the current mass range.
+class CCleaveWayDigest {
+public:
+    CCleaveWayDigest(CleaveWay eWay, const proteomics_sdk::CEnzyme &enzyme, const CPepCalcFunc &calc, bool bMono,
+                     uint32_t tMaxMiss, const CPepFilter *pFilter);
+
+    void Count(const std::string &strSQ, std::vector<uint32_t> &vtCounts, uint32_t tBinShift);
+    // Non-specific digestion has no extended form: that call fails.
+    void Generate(const std::string &strSQ, std::vector<_PEP_INFO_EX> &vPep, uint32_t tPos, uint32_t tProID,
+                  uint32_t tDatNum);
+    void Generate(const std::string &strSQ, std::vector<_PEP_INFO_EX_TAG> &vPep, uint32_t tPos, uint32_t tProID,
+                  uint32_t tDatNum);
+
+private:
+    CleaveWay m_eWay;
+    const proteomics_sdk::CEnzyme &m_enzyme;
+    const CPepCalcFunc &m_calc;
+    bool m_bMono;
+    uint32_t m_tMaxMiss;
+    const CPepFilter *m_pFilter;
+    CDigestSimulator m_digest;
+};
+
+} // namespace PeptideIndex
+
+#endif
