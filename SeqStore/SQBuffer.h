@@ -8,8 +8,8 @@ namespace ProteinIndex {
 // Residue buffer in anonymous memory that the kernel may back with huge
 // pages: readers fetch peptides at random positions, and with 4-KB pages
 // nearly every fetch of a large database also misses the TLB.
-// It is filled in place while loading: reserved bytes past size() are never
-// zero-filled, and cost no memory until written.
+// It is filled in place while loading: bytes reserved past size() are left
+// unwritten, so they cost no memory until used.
 class CSQBuffer {
 public:
     CSQBuffer() = default;
