@@ -1,8 +1,9 @@
-#ifndef INDEXPEEK_TESTS_HANDINDEX_H
-#define INDEXPEEK_TESTS_HANDINDEX_H
+#ifndef SUITETEST_HANDINDEX_H
+#define SUITETEST_HANDINDEX_H
 
 // A small extended index written record by record, so masses, runs of equal
 // masses across a dat-file boundary and protein lists are exactly as chosen.
+// Needs libCleaveBase.
 
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "MetaCreater.h"
 #include "ProteinRandomReaderFactory.h"
 
+namespace suitetest {
 namespace handindex {
 
 struct CPep {
@@ -109,5 +111,6 @@ inline void Write(const std::string &strDir)
 inline const char *MetaName() { return "db.Trypsin.mono.meta"; }
 
 } // namespace handindex
+} // namespace suitetest
 
 #endif

@@ -6,34 +6,29 @@
 #include <fcntl.h>
 #include <fstream>
 #include <pty.h>
+#include <memory>
 #include <regex>
 #include <signal.h>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-#include "BuilderTestUtil.h"
 #include "HandIndex.h"
+#include "IndexFiles.h"
 #include "Peptide2ProDatCreater.h"
 #include "QueryRun.h"
+#include "RunProgram.h"
+#include "ScratchDir.h"
+#include "TestPaths.h"
 
 namespace {
 
-const std::string PEEK = SUITE_BIN_DIR "/IndexPeek";
+using namespace suitetest;
 
-std::string ReadFile(const std::string &strPath)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-bool Exists(const std::string &strPath) { return access(strPath.c_str(), F_OK) == 0; }
+const std::string PEEK = ProgramPath("IndexPeek");
 
 bool EndsWith(const std::string &str, const std::string &strEnd)
 {
@@ -87,24 +82,17 @@ int WaitFor(pid_t pid, int nSeconds)
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 }
 
-struct CRun {
-    int nStatus;
-    std::string strOut, strErr;
-};
-
 class IndexPeekCmd : public ::testing::Test {
 protected:
-    static std::string Dir()
-    {
-        static const std::string s = ::testing::TempDir() + "indexpeek_" + std::to_string(getpid()) + "/";
-        return s;
-    }
+    // One index for the whole suite: the runs only read it.
+    static std::unique_ptr<CScratchDir> s_pDir;
+    static std::string Dir() { return s_pDir->Dir(); }
     static void SetUpTestSuite()
     {
-        ASSERT_EQ(std::system(("rm -rf '" + Dir() + "' && mkdir -p '" + Dir() + "'").c_str()), 0);
+        s_pDir = std::make_unique<CScratchDir>();
         handindex::Write(Dir());
     }
-    static void TearDownTestSuite() { std::system(("rm -rf '" + Dir() + "'").c_str()); }
+    static void TearDownTestSuite() { s_pDir.reset(); }
 
     // A query file on the small index; strLines adds or overrides keys.
     static std::string Query(const std::string &strName, const std::string &strLines)
@@ -125,6 +113,8 @@ protected:
         return run;
     }
 };
+
+std::unique_ptr<CScratchDir> IndexPeekCmd::s_pDir;
 
 } // namespace
 
@@ -281,7 +271,7 @@ TEST_F(IndexPeekCmd, WaitsForAKeyOnlyWhenInputIsATerminal)
 // lies in the window, read straight from its files.
 TEST(IndexPeekBuiltIndex, MatchesTheIndexFilesOverSeveralRanges)
 {
-    buildertest::CScratchDir dir("indexpeek");
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     dir.WriteFasta("built", {"MPEPTIDEKSAMPLERGGGGGK", "SAMPLEREPTIDEPKAGGGKLVNELTEFAK", "PEPTIDEKLVNELTEFAKWWK",
                              "MKWVTFISLLLLFSSAYSRGVFRRDAHKSEVAHRFK"});
     PeptideIndex::CPepFilter filter;
@@ -293,7 +283,7 @@ TEST(IndexPeekBuiltIndex, MatchesTheIndexFilesOverSeveralRanges)
     creater.Load(dir.Dir().c_str(), "built", "Trypsin", true, ProteinIndex::Protein_Random_Default);
     creater.WritePepMassIndexs(0, 0);
     ::testing::internal::GetCapturedStdout();
-    const auto vRanges = buildertest::ReadIndex(dir.Dir(), "built.Trypsin.mono.meta");
+    const auto vRanges = ReadIndex(dir.Dir(), "built.Trypsin.mono.meta");
     ASSERT_GT(vRanges.size(), 2u);
 
     for (const auto &window : std::vector<std::pair<int, int>>{{800, 1500}, {1000, 2400}, {0, 100000}}) {
@@ -320,9 +310,7 @@ TEST(IndexPeekBuiltIndex, MatchesTheIndexFilesOverSeveralRanges)
                                             << "\nmeta_name = built.Trypsin.mono.meta\nresult_file = r.txt\n"
                                             << "min_mass = " << window.first << "\nmax_mass = " << window.second
                                             << "\n";
-        const std::string strCmd = "'" + PEEK + "' '" + dir.Path("q.pquery") + "' </dev/null >/dev/null 2>&1";
-        const int nStatus = std::system(strCmd.c_str());
-        EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+        EXPECT_EQ(RunProgram("IndexPeek", {dir.Path("q.pquery")}).nStatus, 0);
         EXPECT_EQ(ReadFile(dir.Path("r.txt")), strExpect);
     }
 }

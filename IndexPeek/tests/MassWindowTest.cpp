@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "TestTempDir.h"
 #include "HandIndex.h"
 #include "MassWindow.h"
 #include "PeptideReaderFactory.h"
+#include "ScratchDir.h"
 
 using namespace PeptideIndex;
 
@@ -24,10 +24,10 @@ class MassWindowTest : public ::testing::TestWithParam<PeptideFileType> {};
 
 TEST_P(MassWindowTest, HoldsExactlyThePeptidesInsideTheBounds)
 {
-    TempDir dir;
-    handindex::Write(dir.Dir());
+    suitetest::CScratchDir dir;
+    suitetest::handindex::Write(dir.Dir());
     std::unique_ptr<CRandomPeptideReader> p(CPeptideRandomReaderFactory().GetPeptideReader(GetParam()));
-    p->Open(dir.Dir(), handindex::MetaName(), true, ProteinIndex::Protein_Random_Index_Map, false);
+    p->Open(dir.Dir(), suitetest::handindex::MetaName(), true, ProteinIndex::Protein_Random_Index_Map, false);
     // Masses: 500, 600.12345, 700 x4 (ids 2-5, across the dat boundary), 850.5,
     // 1000, 1000.99999, 1001, 1200.00001.
     const CWindowCase aCases[] = {

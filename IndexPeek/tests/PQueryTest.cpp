@@ -2,24 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "TestTempDir.h"
 #include "ACEConfigTool.h"
+#include "FailureCapture.h"
+#include "ScratchDir.h"
+#include "TestPaths.h"
 #include "pquery.h"
 
 namespace {
-
-std::string ReadFile(const std::string &strPath)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // The seventeen members in declaration order, numbers as text, for whole-record comparison.
 std::vector<std::string> Fields(const _PQUERY &st)
@@ -46,7 +39,7 @@ _PQUERY Read(const std::string &strPath)
 
 TEST(PQueryTest, MissingFileOrSectionGivesEveryDefault)
 {
-    TempDir dir;
+    suitetest::CScratchDir dir;
     EXPECT_EQ(Fields(Read(dir.Dir() + "absent.pquery")), DEFAULTS);
     std::ofstream(dir.Dir() + "other.pquery") << "[other]\nresult_file = x.txt\nmin_mass = 5\n";
     EXPECT_EQ(Fields(Read(dir.Dir() + "other.pquery")), DEFAULTS);
@@ -54,7 +47,7 @@ TEST(PQueryTest, MissingFileOrSectionGivesEveryDefault)
 
 TEST(PQueryTest, SectionWithoutResultFileGivesEmptyResultButNumericDefaults)
 {
-    TempDir dir;
+    suitetest::CScratchDir dir;
     std::ofstream(dir.Dir() + "q.pquery") << "[query]\npath = /data/\n";
     const _PQUERY st = Read(dir.Dir() + "q.pquery");
     EXPECT_EQ(st.strResult, "");
@@ -65,7 +58,7 @@ TEST(PQueryTest, SectionWithoutResultFileGivesEmptyResultButNumericDefaults)
 
 TEST(PQueryTest, NumericValuesParseLikeAtoi)
 {
-    TempDir dir;
+    suitetest::CScratchDir dir;
     const struct {
         const char *szValue;
         uint32_t tExpect;
@@ -81,7 +74,7 @@ TEST(PQueryTest, NumericValuesParseLikeAtoi)
 
 TEST(PQueryTest, WrittenFileHasItsLayoutAndReadsBack)
 {
-    TempDir dir;
+    suitetest::CScratchDir dir;
     _PQUERY st;
     st.strResult = "out.txt";
     st.strMetaName = "DB.Trypsin.mono.meta";
@@ -103,7 +96,7 @@ TEST(PQueryTest, WrittenFileHasItsLayoutAndReadsBack)
     CPQuery q;
     q.SetPQuery(st);
     q.WritePQuery(dir.Dir() + "q.pquery");
-    EXPECT_EQ(ReadFile(dir.Dir() + "q.pquery"), "[query]\n"
+    EXPECT_EQ(suitetest::ReadFile(dir.Dir() + "q.pquery"), "[query]\n"
                                                 "result_file = out.txt\n"
                                                 "path = /idx/\n"
                                                 "meta_name = DB.Trypsin.mono.meta\n"
@@ -127,23 +120,19 @@ TEST(PQueryTest, WrittenFileHasItsLayoutAndReadsBack)
 
 TEST(PQueryTest, WriteToAPlaceThatCannotHoldAFileFails)
 {
-    TempDir dir;
+    suitetest::CScratchDir dir;
     CPQuery q;
-    ::testing::internal::CaptureStderr();
-    try {
-        q.WritePQuery(dir.Dir() + "no/such/dir/q.pquery");
-        ADD_FAILURE() << "no failure";
-    } catch (const std::runtime_error &e) {
-        const std::string strExpect = "\t  at CPQuery::WritePQuery() can't write pquery file!\n\t\t  strPQueryName = " +
-                                      dir.Dir() + "no/such/dir/q.pquery\n";
-        EXPECT_EQ(e.what(), strExpect);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), strExpect + "\n");
-    }
+    const suitetest::CFailure failure =
+        suitetest::CatchFailure([&] { q.WritePQuery(dir.Dir() + "no/such/dir/q.pquery"); });
+    const std::string strExpect = "\t  at CPQuery::WritePQuery() can't write pquery file!\n\t\t  strPQueryName = " +
+                                  dir.Dir() + "no/such/dir/q.pquery\n";
+    EXPECT_EQ(failure.strWhat, strExpect);
+    EXPECT_EQ(failure.strErr, strExpect + "\n");
 }
 
 TEST(ACEConfigToolTest, LookupsAndTheirDefaults)
 {
-    TempDir dir;
+    suitetest::CScratchDir dir;
     std::ofstream(dir.Dir() + "c.ini") << "[query]\nname = \"quoted text\"\nnum = 42abc\nbig = 4000000000\n"
                                           "empty =\nflag0 = 0\nflag1 = 1\n";
     CACEConfigTool tool;
@@ -166,31 +155,22 @@ TEST(ACEConfigToolTest, LookupsAndTheirDefaults)
 
 TEST(ACEConfigToolTest, BoolAcceptsOnlyZeroOrOne)
 {
-    TempDir dir;
+    suitetest::CScratchDir dir;
     std::ofstream(dir.Dir() + "c.ini") << "[query]\nflag = true\n";
     CACEConfigTool tool;
     tool.Open(dir.Dir() + "c.ini");
-    ::testing::internal::CaptureStderr();
-    try {
-        tool.GetBool("query", "flag", false);
-        ADD_FAILURE() << "no failure";
-    } catch (const std::runtime_error &e) {
-        EXPECT_STREQ(e.what(), "\t  at CACEConfigTool::GetBool() data format wrong!\n\t\t  strKey=flag\n");
-    }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "flag\n");
+    const suitetest::CFailure failure = suitetest::CatchFailure([&] { tool.GetBool("query", "flag", false); });
+    EXPECT_EQ(failure.strWhat, "\t  at CACEConfigTool::GetBool() data format wrong!\n\t\t  strKey=flag\n");
+    EXPECT_EQ(failure.strErr, "flag\n");
 }
 
 TEST(ACEConfigToolTest, HeapThatCannotBeOpenedFailsWithoutWriting)
 {
-    TempDir dir;
+    suitetest::CScratchDir dir;
     CACEConfigTool tool;
     tool.Open(dir.Dir() + "absent.ini");
-    ::testing::internal::CaptureStderr();
-    try {
-        tool.Open(dir.Dir() + "absent.ini"); // ACE refuses to open a heap twice
-        ADD_FAILURE() << "no failure";
-    } catch (const std::runtime_error &e) {
-        EXPECT_STREQ(e.what(), "\t  at CACEConfigTool::Open() can't open config file!\n");
-    }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    // ACE refuses to open a heap twice.
+    const suitetest::CFailure failure = suitetest::CatchFailure([&] { tool.Open(dir.Dir() + "absent.ini"); });
+    EXPECT_EQ(failure.strWhat, "\t  at CACEConfigTool::Open() can't open config file!\n");
+    EXPECT_EQ(failure.strErr, "");
 }

@@ -1,21 +1,15 @@
+#include "FailureCapture.h"
 #include "OptionTool.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 using proteomics_sdk::COptionTool;
 
 namespace {
-
-std::string WriteFile(const std::string &strName, const std::string &strText)
-{
-    std::string strPath = ::testing::TempDir() + "opt_" + strName;
-    std::ofstream(strPath, std::ios::binary) << strText;
-    return strPath;
-}
 
 std::string Read(const std::string &strPath, const char *szKey, const char *szDefault = "dflt", int nSize = 256)
 {
@@ -30,7 +24,8 @@ std::string Read(const std::string &strPath, const char *szKey, const char *szDe
 
 TEST(OptionTool, KeyLookupRules)
 {
-    std::string strPath = WriteFile("rules.ini", "A=before header\n"
+    suitetest::CScratchDir dir;
+    std::string strPath = dir.Write("rules.ini", "A=before header\n"
                                                  " [aa]\n"
                                                  "[aa] trailing ignored\n"
                                                  "; comment\n"
@@ -60,20 +55,18 @@ TEST(OptionTool, MissingFileThrowsWithoutWritingAndLeavesDefault)
 {
     COptionTool tool("/nonexistent/dir/aa.ini", "aa");
     char buf[16] = "junk";
-    testing::internal::CaptureStderr();
-    try {
-        tool._GetPrivateProfileString("aa", "total", "def", buf, sizeof buf, tool.m_strFile);
-        FAIL();
-    } catch (const std::runtime_error &e) {
-        EXPECT_STREQ(e.what(), "\t  at COptionTool::_GetPrivateProfileString() cannot find the file.\n");
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const suitetest::CFailure failure = suitetest::CatchFailure(
+        [&] { tool._GetPrivateProfileString("aa", "total", "def", buf, sizeof buf, tool.m_strFile); });
+    EXPECT_TRUE(failure.bThrown);
+    EXPECT_EQ(failure.strWhat, "\t  at COptionTool::_GetPrivateProfileString() cannot find the file.\n");
+    EXPECT_EQ(failure.strErr, "");
     EXPECT_STREQ(buf, "def");
 }
 
 TEST(OptionTool, LongValuesAreTruncatedToTheBuffer)
 {
-    std::string strPath = WriteFile("long.ini", "[aa]\nK=" + std::string(300, 'x') + "\n");
+    suitetest::CScratchDir dir;
+    std::string strPath = dir.Write("long.ini", "[aa]\nK=" + std::string(300, 'x') + "\n");
     EXPECT_EQ(Read(strPath, "K", "", 10), std::string(9, 'x'));
     EXPECT_EQ(Read(strPath, "K", "", 1), "");
 }
@@ -83,7 +76,8 @@ TEST(OptionTool, OverlongLinesAreReadInPieces)
     // The tail of an overlong line is read as a line of its own, so a key
     // hidden there is found, while the line's own key keeps only its first piece.
     std::string strLong = "K=" + std::string(COptionTool::LINE_MAX_CHARS - 2, 'y') + "T=tail\n";
-    std::string strPath = WriteFile("overlong.ini", "[aa]\n" + strLong);
+    suitetest::CScratchDir dir;
+    std::string strPath = dir.Write("overlong.ini", "[aa]\n" + strLong);
     EXPECT_EQ(Read(strPath, "T"), "tail");
     EXPECT_EQ(Read(strPath, "K", "", 100000).size(), COptionTool::LINE_MAX_CHARS - 2);
 }
@@ -91,6 +85,7 @@ TEST(OptionTool, OverlongLinesAreReadInPieces)
 TEST(OptionTool, BinaryGarbageGivesDefaults)
 {
     std::string strGarbage("\0\x01\xff[a\n=\0=\n\x80\x90", 12);
-    std::string strPath = WriteFile("garbage.ini", strGarbage);
+    suitetest::CScratchDir dir;
+    std::string strPath = dir.Write("garbage.ini", strGarbage);
     EXPECT_EQ(Read(strPath, "total"), "dflt");
 }

@@ -1,17 +1,21 @@
 // Whole-proteome builds of the real database shipped by Debian's mmseqs2-examples.
-#include "BuilderTestUtil.h"
+#include "IndexRecordIO.h"
+#include "MetaReader.h"
 #include "Peptide2ProDatCreater.h"
+#include "ProteinRandomReaderFactory.h"
+#include "ScratchDir.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <string_view>
 
-using namespace buildertest;
+using namespace suitetest;
 
 namespace {
-
-const char *const kDBGz = "/usr/share/doc/mmseqs2/example-data/DB.fasta.gz";
 
 // All peptides of an index, ranges concatenated, read straight from its files.
 struct CFlatIndex {
@@ -64,13 +68,12 @@ class BuilderOnProteome : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Exists(kDBGz))
-            GTEST_SKIP() << kDBGz << " missing (Debian package mmseqs2-examples)";
-        m_pDir.reset(new CScratchDir("proteome"));
+        if (!Exists(ProteomeFastaGz()))
+            GTEST_SKIP() << ProteomeFastaGz() << " missing (Debian package mmseqs2-examples)";
+        m_pDir = std::make_unique<CScratchDir>(CScratchDir::ECwd::Enter);
         for (const char *sz : {"seq", "tag", "small"}) {
-            std::string strSub = m_pDir->Path(sz);
-            std::string strCmd = "mkdir -p '" + strSub + "' && gzip -dc " + kDBGz + " > '" + strSub + "/DB.fasta'";
-            ASSERT_EQ(std::system(strCmd.c_str()), 0);
+            std::filesystem::create_directories(m_pDir->Path(sz));
+            ASSERT_TRUE(Gunzip(ProteomeFastaGz(), m_pDir->Path(sz) + "/DB.fasta"));
         }
         m_pStore.reset(
             ProteinIndex::CProteinRandomReaderFactory().GetRandomSQReader(ProteinIndex::Protein_Random_Index_Memory));

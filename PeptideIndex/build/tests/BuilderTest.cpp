@@ -1,12 +1,16 @@
-#include "BuilderTestUtil.h"
+#include "DigestedIndex.h"
+#include "FailureCapture.h"
+#include "IndexFiles.h"
 #include "PepCalcFunc.h"
 #include "Peptide2ProDatCreater.h"
+#include "ScratchDir.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-using namespace buildertest;
+using namespace suitetest;
 using PeptideIndex::CPepFilter;
 using PeptideIndex::CPeptide2ProDatCreater;
 
@@ -33,7 +37,7 @@ struct CBuildSetup {
 void Build(const CScratchDir &dir, int nFlow, const CBuildSetup &setup, CPepFilter &filter)
 {
     CPeptide2ProDatCreater creater;
-    creater.SetAAListPath(std::string(SUITE_SHARE_DIR) + "/aa.ini");
+    creater.SetAAListPath(SharePath("aa.ini"));
     creater.SetFilter(&filter);
     creater.SetCleaveWay(setup.tCleaveWay);
     creater.SetMaxMemorySize(setup.tMemory);
@@ -44,17 +48,8 @@ void Build(const CScratchDir &dir, int nFlow, const CBuildSetup &setup, CPepFilt
 
 std::string BuildQuietly(const CScratchDir &dir, int nFlow, const CBuildSetup &setup, CPepFilter &filter)
 {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    std::string strWhat;
-    try {
-        Build(dir, nFlow, setup, filter);
-    } catch (const std::runtime_error &e) {
-        strWhat = e.what();
-    }
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    return strWhat;
+    COutputCapture quiet(COutputCapture::EStream::Out);
+    return CatchFailure([&] { Build(dir, nFlow, setup, filter); }).strWhat;
 }
 
 CPepFilter NoMissFilter()
@@ -70,7 +65,7 @@ class BuilderFlows : public ::testing::TestWithParam<int> {};
 
 TEST_P(BuilderFlows, SharedPeptidesListsOffsetsAndOrder)
 {
-    CScratchDir dir("flows" + std::to_string(GetParam()));
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     dir.WriteFasta("db", kProteins);
     CPepFilter filter = NoMissFilter();
     ASSERT_EQ(BuildQuietly(dir, GetParam(), CBuildSetup(), filter), "");
@@ -116,9 +111,49 @@ TEST_P(BuilderFlows, SharedPeptidesListsOffsetsAndOrder)
 
 INSTANTIATE_TEST_SUITE_P(AllFlows, BuilderFlows, ::testing::Values(0, 1, 2));
 
+// Semi-specific and non-specific builds, in every flow that supports them and
+// over several ranges, hold exactly what the digestion routines give protein
+// by protein. The two ways give different peptides on these proteins, so a
+// build that digests the other way fails here.
+TEST(Builder, CleaveWaysHoldWhatTheirDigestionGives)
+{
+    // Few cleavage sites, PEPTIDEK in two proteins, initiator methionines.
+    const std::vector<std::string> vProteins = {"MPEPTIDEKAGLVNELTEFAR", "GGSAMPLERWPEPTIDEKY", "MACDEFGHIKLMNPQSTVW"};
+    const proteomics_sdk::CEnzyme trypsin("Trypsin", "KR", "P", false);
+    struct Case {
+        uint32_t tCleaveWay;
+        int nFlow;
+        uint32_t tMemory;
+    } const cases[] = {
+        {1, 0, 536870912}, {1, 1, 536870912}, {1, 2, 536870912}, {2, 1, 536870912},
+        {1, 0, 2000}, // several ranges
+        {2, 1, 4000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("cleave way " + std::to_string(c.tCleaveWay) + ", flow " + std::to_string(c.nFlow) +
+                     ", memory " + std::to_string(c.tMemory));
+        CScratchDir dir(CScratchDir::ECwd::Enter);
+        dir.WriteFasta("db", vProteins);
+        CPepFilter filter;
+        filter.SetMaxMissedClvg(1);
+        const CDigestedIndex expected = DigestIndex(vProteins, c.tCleaveWay, trypsin, filter, true);
+        CBuildSetup setup;
+        setup.tCleaveWay = c.tCleaveWay;
+        setup.tMemory = c.tMemory;
+        ASSERT_EQ(BuildQuietly(dir, c.nFlow, setup, filter), "");
+
+        PeptideIndex::_META_HEAD head;
+        const auto vRanges = ReadIndex(dir.Dir(), "db.Trypsin.mono.meta", &head);
+        EXPECT_EQ(vRanges.size() > 1, c.tMemory < 536870912u) << vRanges.size() << " ranges";
+        EXPECT_EQ(Lines(ByMassAndSequence(vRanges)), Lines(expected.vPep));
+        EXPECT_EQ(head.tPepSQNum, expected.lGenerated);
+        EXPECT_EQ(head.tUniquePepSQNum, expected.vPep.size());
+    }
+}
+
 TEST(Builder, OneByOneFlowWritesTextCopyOfLists)
 {
-    CScratchDir dir("onebyone");
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     dir.WriteFasta("db", kProteins);
     CPepFilter filter = NoMissFilter();
     ASSERT_EQ(BuildQuietly(dir, 2, CBuildSetup(), filter), "");
@@ -130,7 +165,7 @@ TEST(Builder, SeveralRangesFromASmallBudget)
     // Estimated counts per 10.49-Da bin: 2 (SAMPLER), 3 (PEPTIDEK x2, EPTIDEPK),
     // 1 (LVNELTEFAK). A budget of two records closes a range at every filled bin
     // after the first, and leading empty bins never make a range of their own.
-    CScratchDir dir("ranges");
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     dir.WriteFasta("db", kProteins);
     CPepFilter filter = NoMissFilter();
     CBuildSetup setup;
@@ -178,7 +213,7 @@ TEST(Builder, SeveralRangesFromASmallBudget)
 
 TEST(Builder, AllDumpsWithFourAndTagLines)
 {
-    CScratchDir dir("dumps");
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     dir.WriteFasta("db", {"SAMPLERSAMPLER"});
     CPepFilter filter = NoMissFilter();
     CBuildSetup setup;
@@ -197,7 +232,7 @@ TEST(Builder, AllDumpsWithFourAndTagLines)
 
 TEST(Builder, EmptyRangeAndBadSettingsFail)
 {
-    CScratchDir dir("fail");
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     dir.WriteFasta("db", {"GGGK"}); // no peptide of 400 Da
     CPepFilter filter;
     std::string strWhat = BuildQuietly(dir, 0, CBuildSetup(), filter);
@@ -223,7 +258,7 @@ TEST(Builder, EmptyRangeAndBadSettingsFail)
 TEST(Builder, TooManyRangesAreRefusedBeforeWriting)
 {
     // A budget of one record closes a range at every bin that holds peptides.
-    CScratchDir dir("toomany");
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     // Tryptic peptides X..XK of one letter each: hundreds of masses, most in bins of their own.
     std::string strSQ;
     for (char c : std::string("AGSVTLNDE"))
@@ -242,7 +277,7 @@ TEST(Builder, TooManyRangesAreRefusedBeforeWriting)
 
 TEST(Builder, FailedRebuildLeavesNoStaleMeta)
 {
-    CScratchDir dir("rebuild");
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     dir.WriteFasta("db", kProteins);
     CPepFilter filter = NoMissFilter();
     ASSERT_EQ(BuildQuietly(dir, 0, CBuildSetup(), filter), "");
@@ -262,7 +297,7 @@ TEST(Builder, WriteErrorsFailTheBuild)
 {
     if (!Exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    CScratchDir dir("full");
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     dir.WriteFasta("db", kProteins);
     ASSERT_EQ(symlink("/dev/full", dir.Path("db.Trypsin.mono.0.pep.ex.dat").c_str()), 0);
     CPepFilter filter = NoMissFilter();
@@ -278,24 +313,19 @@ TEST(Builder, AverageMassBuildCountsWithAverageMasses)
     // masses, a two-record budget would cut a range holding only AAASSK's
     // monoisotopic estimate, and the average-mass build would find it empty.
     // Counting with the build's own masses keeps both in one range.
-    CScratchDir dir("average");
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     dir.WriteFasta("db", {"AAASSK", "SVTTK"});
     CPepFilter filter = NoMissFilter();
     CPeptide2ProDatCreater creater;
     creater.SetFilter(&filter);
     creater.SetMaxMemorySize(39); // less than the two estimated records
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    std::string strWhat;
-    try {
+    COutputCapture quiet(COutputCapture::EStream::Out);
+    const CFailure failure = CatchFailure([&] {
         creater.Load(dir.Dir().c_str(), "db", "Trypsin", false, ProteinIndex::Protein_Random_Index_Memory);
         creater.WritePepMassIndexs(0, 0);
-    } catch (const std::runtime_error &e) {
-        strWhat = e.what();
-    }
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(strWhat, "");
+    });
+    quiet.Stop();
+    EXPECT_EQ(failure.strWhat, "");
     PeptideIndex::_META_HEAD head;
     auto vRanges = ReadIndex(dir.Dir(), "db.Trypsin.avrg.meta", &head);
     EXPECT_EQ(head.tUniquePepSQNum, 2u);

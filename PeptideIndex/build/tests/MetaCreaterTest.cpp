@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TestTempDir.h"
+#include "FailureCapture.h"
+#include "ScratchDir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 using namespace PeptideIndex;
 namespace fs = std::filesystem;
+using suitetest::CatchFailure;
 
 namespace {
 
@@ -28,16 +30,6 @@ std::string Text(const fs::path &p)
 {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string ErrorOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const std::runtime_error &e) {
-        return e.what();
-    }
-    return "";
 }
 
 // Three ranges of human.Trypsin, monoisotopic, 600-6000 Da.
@@ -72,10 +64,10 @@ CMetaCreater ThreeRangeCreater(const std::string &strDir)
 
 TEST(MetaCreater, WritesPackedHeadItemsAndTextTwin)
 {
-    TempDir dir;
-    CMetaCreater meta = ThreeRangeCreater(dir.path.string()); // no trailing "/": normalised
+    suitetest::CScratchDir dir;
+    CMetaCreater meta = ThreeRangeCreater(dir.FsPath().string()); // no trailing "/": normalised
     meta.WriteMeta();
-    const fs::path pathMeta = dir.path / "human.Trypsin.mono.meta";
+    const fs::path pathMeta = dir.FsPath() / "human.Trypsin.mono.meta";
     EXPECT_EQ(meta.GetMetaName(), pathMeta.string());
 
     const std::vector<unsigned char> vc = Bytes(pathMeta);
@@ -107,15 +99,15 @@ TEST(MetaCreater, WritesPackedHeadItemsAndTextTwin)
     // Average masses give the ".avrg" stem.
     meta.SetMono(false);
     meta.WriteMeta();
-    EXPECT_TRUE(fs::exists(dir.path / "human.Trypsin.avrg.meta.txt"));
+    EXPECT_TRUE(fs::exists(dir.FsPath() / "human.Trypsin.avrg.meta.txt"));
 }
 
 TEST(MetaCreater, PatchesTouchExactlyTheirFourBytes)
 {
-    TempDir dir;
+    suitetest::CScratchDir dir;
     CMetaCreater meta = ThreeRangeCreater(dir.Dir());
     meta.WriteMeta();
-    const fs::path pathMeta = dir.path / "human.Trypsin.mono.meta";
+    const fs::path pathMeta = dir.FsPath() / "human.Trypsin.mono.meta";
     const std::vector<unsigned char> vcBefore = Bytes(pathMeta);
 
     // The mass-to-peptide writer's way: a fresh creater fed the loaded head.
@@ -132,7 +124,8 @@ TEST(MetaCreater, PatchesTouchExactlyTheirFourBytes)
     EXPECT_EQ(Bytes(pathMeta), vcWant);
 
     for (int nIndex : {3, -1, 255}) {
-        EXPECT_NE(ErrorOf([&] { patcher.WriteMetaItemMass(nIndex, 7); }).find("Index out of range!"), std::string::npos)
+        EXPECT_NE(CatchFailure([&] { patcher.WriteMetaItemMass(nIndex, 7); }).strWhat.find("Index out of range!"),
+                  std::string::npos)
             << nIndex;
         EXPECT_EQ(Bytes(pathMeta), vcWant) << nIndex;
     }
@@ -140,11 +133,11 @@ TEST(MetaCreater, PatchesTouchExactlyTheirFourBytes)
     // No meta file of that name: failure, and nothing is created.
     CMetaCreater other;
     other.Load(dir.Dir(), "mouse", "Trypsin");
-    std::string strErr = ErrorOf([&] { other.WriteTotalMass(1); });
+    std::string strErr = CatchFailure([&] { other.WriteTotalMass(1); }).strWhat;
     EXPECT_NE(strErr.find("Cannot open file!"), std::string::npos);
     EXPECT_NE(strErr.find("at CMetaCreater::WriteTotalMass() \n"), std::string::npos);
-    EXPECT_NE(ErrorOf([&] { other.WriteMetaItemMass(0, 1); }), "");
-    EXPECT_FALSE(fs::exists(dir.path / "mouse.Trypsin.avrg.meta"));
+    EXPECT_NE(CatchFailure([&] { other.WriteMetaItemMass(0, 1); }).strWhat, "");
+    EXPECT_FALSE(fs::exists(dir.FsPath() / "mouse.Trypsin.avrg.meta"));
 }
 
 TEST(MetaCreater, RejectsBadNamesAndLeavesHeadUnchanged)
@@ -164,15 +157,15 @@ TEST(MetaCreater, RejectsBadNamesAndLeavesHeadUnchanged)
         {"long enzyme", "/idx", "db", str259, "strcpy"},
     };
     for (const Case &c : aCase) {
-        std::string strErr = ErrorOf([&] { meta.Load(c.strWork, c.strDB, c.strEnzyme); });
+        std::string strErr = CatchFailure([&] { meta.Load(c.strWork, c.strDB, c.strEnzyme); }).strWhat;
         EXPECT_NE(strErr.find("at CMetaCreater::Load() " + c.strDetail + "\n"), std::string::npos) << c.szWhat;
         EXPECT_NE(strErr.find("\t\t  strDBName = " + c.strDB + "\n"), std::string::npos) << c.szWhat;
         EXPECT_STREQ(meta.GetMetaHead().cDBName, "human") << c.szWhat;
         EXPECT_STREQ(meta.GetMetaHead().cEnzyme, "Trypsin") << c.szWhat;
         EXPECT_EQ(meta.GetWorkDir(), "/idx/") << c.szWhat;
     }
-    EXPECT_NE(ErrorOf([&] { meta.SetDBName(str259); }), "");
-    EXPECT_NE(ErrorOf([&] { meta.SetEnzymeName(str259); }), "");
+    EXPECT_NE(CatchFailure([&] { meta.SetDBName(str259); }).strWhat, "");
+    EXPECT_NE(CatchFailure([&] { meta.SetEnzymeName(str259); }).strWhat, "");
     EXPECT_STREQ(meta.GetMetaHead().cDBName, "human");
 
     meta.Load("C:\\idx\\  ", str258, str258);
@@ -181,7 +174,7 @@ TEST(MetaCreater, RejectsBadNamesAndLeavesHeadUnchanged)
     meta.SetEnzymeName("Lys-C");
     EXPECT_STREQ(meta.GetMetaHead().cEnzyme, "Lys-C");
 
-    EXPECT_NE(ErrorOf([&] { meta.SetPepSQNum(1, 0); }).find("Index out of range!"), std::string::npos);
+    EXPECT_NE(CatchFailure([&] { meta.SetPepSQNum(1, 0); }).strWhat.find("Index out of range!"), std::string::npos);
     meta.AppendMetaItem(_META_ITEM());
     meta.SetPepSQNum(5, 0);
     meta.SetMaxPepMass(9, 0);
@@ -191,24 +184,26 @@ TEST(MetaCreater, RejectsBadNamesAndLeavesHeadUnchanged)
 
 TEST(MetaCreater, FailedWriteLeavesNoFiles)
 {
-    TempDir dir;
+    suitetest::CScratchDir dir;
     CMetaCreater meta = ThreeRangeCreater(dir.Dir() + "missing/");
-    std::string strErr = ErrorOf([&] { meta.WriteMeta(); });
+    std::string strErr = CatchFailure([&] { meta.WriteMeta(); }).strWhat;
     EXPECT_NE(strErr.find("Cannot open file!"), std::string::npos);
     EXPECT_NE(strErr.find("at CMetaCreater::WriteMeta() \n\t\t  m_strMetaName = "), std::string::npos);
 
     // A head that disagrees with its items, or a zero multiplier, is not written.
     CMetaCreater bad = ThreeRangeCreater(dir.Dir());
     bad.SetIdxNum(2);
-    EXPECT_NE(ErrorOf([&] { bad.WriteMeta(); }).find("tIdxNum does not match the items!"), std::string::npos);
+    EXPECT_NE(CatchFailure([&] { bad.WriteMeta(); }).strWhat.find("tIdxNum does not match the items!"),
+              std::string::npos);
     bad.SetIdxNum(3);
     bad.SetMultiplier(0);
-    EXPECT_NE(ErrorOf([&] { bad.WriteMeta(); }).find("tMultiplier should not be zero!"), std::string::npos);
+    EXPECT_NE(CatchFailure([&] { bad.WriteMeta(); }).strWhat.find("tMultiplier should not be zero!"),
+              std::string::npos);
 
     // The text twin's name is taken by a directory: the meta file is removed again.
-    fs::create_directory(dir.path / "human.Trypsin.mono.meta.txt");
+    fs::create_directory(dir.FsPath() / "human.Trypsin.mono.meta.txt");
     CMetaCreater blocked = ThreeRangeCreater(dir.Dir());
-    EXPECT_NE(ErrorOf([&] { blocked.WriteMeta(); }), "");
-    EXPECT_FALSE(fs::exists(dir.path / "human.Trypsin.mono.meta"));
-    EXPECT_TRUE(fs::is_directory(dir.path / "human.Trypsin.mono.meta.txt"));
+    EXPECT_NE(CatchFailure([&] { blocked.WriteMeta(); }).strWhat, "");
+    EXPECT_FALSE(fs::exists(dir.FsPath() / "human.Trypsin.mono.meta"));
+    EXPECT_TRUE(fs::is_directory(dir.FsPath() / "human.Trypsin.mono.meta.txt"));
 }

@@ -1,9 +1,19 @@
-#include "BuilderTestUtil.h"
+#include "IndexRecordIO.h"
+#include "MetaReader.h"
 #include "PeptideDatCreater.h"
+#include "ProteinRandomReaderFactory.h"
+#include "OutputCapture.h"
+#include "ScratchDir.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
-using namespace buildertest;
+#include <algorithm>
+#include <memory>
+#include <tuple>
+#include <utility>
+
+using namespace suitetest;
 using PeptideIndex::CPepFilter;
 using PeptideIndex::CPeptideDatCreater;
 
@@ -32,7 +42,7 @@ std::vector<std::tuple<uint32_t, std::string, int>> ReadPepDat(const std::string
 
 TEST(SingleFileBuilder, SharedPeptideIsWrittenOnceWithItsMark)
 {
-    CScratchDir dir("single");
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     dir.WriteFasta("db", {"PEPTIDEKSAMPLER", "SAMPLERLVNELTEFAK"});
     CPepFilter filter;
     CPeptideDatCreater creater;
@@ -62,7 +72,7 @@ TEST(SingleFileBuilder, SharedPeptideIsWrittenOnceWithItsMark)
 
 TEST(SingleFileBuilder, FixedStepRangesStartAtTheFilterMinimum)
 {
-    CScratchDir dir("fixed");
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     dir.WriteFasta("db", {"PEPTIDEKSAMPLERLVNELTEFAK" + std::string(40, 'G') + "K"});
     CPepFilter filter;
     filter.SetMaxPepMass(2500.0);
@@ -91,9 +101,66 @@ TEST(SingleFileBuilder, FixedStepRangesStartAtTheFilterMinimum)
     EXPECT_EQ(std::get<1>(v2[0]), std::string(40, 'G') + "K");
 }
 
+TEST(SingleFileBuilder, SmallBudgetSplitsThePeptidesOverRangesWithoutLosingAny)
+{
+    const std::vector<std::string> vProteins = {"PEPTIDEKSAMPLERLVNELTEFAK", "MKWVTFISLLLLFSSAYSRGVFRRDAHKSEVAHRFK",
+                                                "SAMPLERWWKGGGGGGGGGGKACDEFGHIKLMNPQR", "DAHKSEVAHRFKDLGEENFK"};
+    // Budget in bytes of 10-byte records: the one-range build, then ranges of
+    // about 20 estimated peptides each.
+    auto fnBuild = [&](uint32_t tMemory, std::vector<double> &vdfRanges) {
+        CScratchDir dir(CScratchDir::ECwd::Enter);
+        dir.WriteFasta("db", vProteins);
+        CPepFilter filter;
+        CPeptideDatCreater creater;
+        creater.SetFilter(&filter);
+        creater.SetMaxMemorySize(tMemory);
+        COutputCapture quiet(COutputCapture::EStream::Out);
+        creater.Load(dir.Dir().c_str(), "db", "Trypsin", true, ProteinIndex::Protein_Random_Default);
+        EXPECT_TRUE(creater.WritePepMassIndexs(1));
+        quiet.Stop();
+        vdfRanges = creater.GetMassRanges();
+        PeptideIndex::CMetaReader meta;
+        meta.Load(dir.Dir(), "db.Trypsin.mono.meta");
+        const auto &vItems = meta.GetMetaItems();
+        EXPECT_EQ(vItems.size() + 1, vdfRanges.size());
+        std::vector<std::tuple<uint32_t, std::string, int>> vAll;
+        uint32_t tUnique = 0, tGenerated = 0;
+        for (size_t d = 0; d < vItems.size(); ++d) {
+            SCOPED_TRACE("range " + std::to_string(d));
+            EXPECT_EQ(vItems[d].tMinMass, static_cast<uint32_t>(vdfRanges[d] * 100000));
+            EXPECT_EQ(vItems[d].tMaxMass, static_cast<uint32_t>(vdfRanges[d + 1] * 100000));
+            const auto vRange = ReadPepDat(dir.Dir(), "db.Trypsin.mono." + std::to_string(d) + ".pep.dat");
+            EXPECT_EQ(vRange.size(), vItems[d].tUniquePepSQNum);
+            for (const auto &pep : vRange) {
+                EXPECT_GE(std::get<0>(pep), vItems[d].tMinMass) << std::get<1>(pep);
+                EXPECT_LE(std::get<0>(pep), vItems[d].tMaxMass) << std::get<1>(pep);
+            }
+            vAll.insert(vAll.end(), vRange.begin(), vRange.end());
+            tUnique += vItems[d].tUniquePepSQNum;
+            tGenerated += vItems[d].tPepSQNum;
+        }
+        EXPECT_EQ(meta.GetMetaHead().tUniquePepSQNum, tUnique);
+        EXPECT_EQ(meta.GetMetaHead().tPepSQNum, tGenerated);
+        meta.CloseFile();
+        return std::make_pair(vAll, tGenerated);
+    };
+    std::vector<double> vdfOne, vdfSplit;
+    const auto one = fnBuild(536870912, vdfOne);
+    const auto split = fnBuild(200, vdfSplit);
+    EXPECT_EQ(vdfOne, (std::vector<double>{400.0, 10000.0}));
+    ASSERT_GT(vdfSplit.size(), 3u) << "the budget must split the index";
+    EXPECT_EQ(vdfSplit.front(), 400.0);
+    EXPECT_EQ(vdfSplit.back(), 10000.0);
+    EXPECT_TRUE(std::is_sorted(vdfSplit.begin(), vdfSplit.end()));
+    EXPECT_EQ(std::adjacent_find(vdfSplit.begin(), vdfSplit.end()), vdfSplit.end()) << "no empty range";
+    ASSERT_GT(one.first.size(), 20u);
+    EXPECT_EQ(split.first, one.first) << "the ranges together hold the one-range build, in order";
+    EXPECT_EQ(split.second, one.second);
+}
+
 TEST(SingleFileBuilder, EmptyRangeIsReportedAndTheBuildGoesOn)
 {
-    CScratchDir dir("emptyrange");
+    CScratchDir dir(CScratchDir::ECwd::Enter);
     dir.WriteFasta("db", {"GGGK"});
     CPepFilter filter;
     CPeptideDatCreater creater;

@@ -1,35 +1,14 @@
+#include "FailureCapture.h"
 #include "PepCalcFunc.h"
+#include "ScratchDir.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 
 using PeptideIndex::CPepCalcFunc;
-
-namespace {
-
-std::string WriteIni(const std::string &strName, const std::string &strText)
-{
-    std::string strPath = ::testing::TempDir() + "calc_" + strName;
-    std::ofstream(strPath, std::ios::binary) << strText;
-    return strPath;
-}
-
-std::string Quiet(const std::function<void()> &fn)
-{
-    testing::internal::CaptureStderr();
-    std::string strWhat;
-    try {
-        fn();
-    } catch (const std::runtime_error &e) {
-        strWhat = e.what();
-    }
-    testing::internal::GetCapturedStderr();
-    return strWhat;
-}
-
-} // namespace
+using suitetest::CatchFailure;
 
 TEST(PepCalcFunc, WeighsResidues)
 {
@@ -70,17 +49,11 @@ TEST(PepCalcFunc, EmptySequenceFailsAndIsReportedPerLevel)
     CPepCalcFunc calc;
     double lf = 5;
     uint32_t t = 5;
-    EXPECT_EQ(Quiet([&] { calc.SumSQResiduesMass(lf, "", true); }),
+    EXPECT_EQ(CatchFailure([&] { calc.SumSQResiduesMass(lf, "", true); }).strWhat,
               "\t  at CPepCalcFunc::SumSQResiduesMass() Strings should not be null!\n");
     EXPECT_EQ(lf, 0.0);
-    testing::internal::CaptureStderr();
-    std::string strWhat;
-    try {
-        calc.CalcPepMHMass(t, "", true);
-    } catch (const std::runtime_error &e) {
-        strWhat = e.what();
-    }
-    std::string strErr = testing::internal::GetCapturedStderr();
+    const suitetest::CFailure failure = CatchFailure([&] { calc.CalcPepMHMass(t, "", true); });
+    const std::string &strWhat = failure.strWhat, &strErr = failure.strErr;
     const std::string strExpected = "\t  at CPepCalcFunc::SumSQResiduesMass() Strings should not be null!\n"
                                     "\t  at CPepCalcFunc::CalcPepMHMass() return size_t.\n"
                                     "\t\t  strSQ = \n";
@@ -93,7 +66,7 @@ TEST(PepCalcFunc, EmptySequenceFailsAndIsReportedPerLevel)
 TEST(PepCalcFunc, ShippedAAIniGivesTheBuiltInTable)
 {
     CPepCalcFunc builtIn;
-    CPepCalcFunc loaded(std::string(SUITE_SHARE_DIR) + "/aa.ini");
+    CPepCalcFunc loaded(suitetest::SharePath("aa.ini"));
     const auto &a = builtIn.GetMapAA().m_mapAAMass;
     const auto &b = loaded.GetMapAA().m_mapAAMass;
     ASSERT_EQ(a.size(), b.size());
@@ -132,10 +105,11 @@ TEST(PepCalcFunc, LoadingAAIni)
         {"huge_total", "[aa]\ntotal=999999999\nname1=A\nname2=C\nname999999999=D\nA=a b 1 2 0\nC=a b 3 4 0\nD=a b 5 6 0\n",
          'D', 5, 6, 0},
     };
+    suitetest::CScratchDir dir;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.szName);
         auto start = std::chrono::steady_clock::now();
-        CPepCalcFunc calc(WriteIni(c.szName, c.strText));
+        CPepCalcFunc calc(dir.Write(c.szName, c.strText));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "time must follow the file";
         const auto &aa = calc.GetMapAA().m_mapAAMass.at(c.cAA);
         EXPECT_EQ(aa.m_lfMonoMass, c.lfMono);
@@ -147,7 +121,8 @@ TEST(PepCalcFunc, LoadingAAIni)
 
 TEST(PepCalcFunc, GapAndLowerCaseEntries)
 {
-    CPepCalcFunc calc(WriteIni("lower", "[aa]\ntotal=3\nname1=c\nname3=Y\nc=x y 1 1 0\nY=Tyr T 10 20 0\n"));
+    suitetest::CScratchDir dir;
+    CPepCalcFunc calc(dir.Write("lower", "[aa]\ntotal=3\nname1=c\nname3=Y\nc=x y 1 1 0\nY=Tyr T 10 20 0\n"));
     EXPECT_EQ(calc.GetMapAA().m_mapAAMass.size(), 27u);
     EXPECT_EQ(calc.GetfAAMass('c', true), 0.0);
     EXPECT_EQ(calc.GetfAAMass('Y', true), 10.0);
@@ -156,12 +131,13 @@ TEST(PepCalcFunc, GapAndLowerCaseEntries)
 
 TEST(PepCalcFunc, EveryLoadStartsFromTheBuiltInTable)
 {
+    suitetest::CScratchDir dir;
     CPepCalcFunc calc;
-    calc.SetAAPath(WriteIni("x", "[aa]\ntotal=1\nname1=A\nA=a b 1 2 0\n"));
+    calc.SetAAPath(dir.Write("x", "[aa]\ntotal=1\nname1=A\nA=a b 1 2 0\n"));
     EXPECT_EQ(calc.GetfAAMass('A', true), 71.037109375) << "path alone changes nothing";
     calc.SetMapAA();
     EXPECT_EQ(calc.GetfAAMass('A', true), 1.0);
-    calc.SetAAPath(WriteIni("y", "[aa]\ntotal=1\nname1=C\nC=a b 3 4 0\n"));
+    calc.SetAAPath(dir.Write("y", "[aa]\ntotal=1\nname1=C\nC=a b 3 4 0\n"));
     calc.SetMapAA();
     EXPECT_EQ(calc.GetfAAMass('A', true), 71.037109375);
     EXPECT_EQ(calc.GetfAAMass('C', true), 3.0);
@@ -169,17 +145,19 @@ TEST(PepCalcFunc, EveryLoadStartsFromTheBuiltInTable)
 
 TEST(PepCalcFunc, BadFilesKeepTheTable)
 {
+    suitetest::CScratchDir dir;
     CPepCalcFunc calc;
-    calc.SetAAPath(WriteIni("ok", "[aa]\ntotal=1\nname1=A\nA=a b 1 2 0\n"));
+    calc.SetAAPath(dir.Write("ok", "[aa]\ntotal=1\nname1=A\nA=a b 1 2 0\n"));
     calc.SetMapAA();
     calc.SetAAPath("/nonexistent/aa.ini");
-    EXPECT_EQ(Quiet([&] { calc.SetMapAA(); }), "\t  at COptionTool::_GetPrivateProfileString() cannot find the file.\n");
+    EXPECT_EQ(CatchFailure([&] { calc.SetMapAA(); }).strWhat,
+              "\t  at COptionTool::_GetPrivateProfileString() cannot find the file.\n");
     EXPECT_EQ(calc.GetfAAMass('A', true), 1.0) << "a failed load leaves the table";
-    EXPECT_EQ(Quiet([] { CPepCalcFunc c("/nonexistent/aa.ini"); }),
+    EXPECT_EQ(CatchFailure([] { CPepCalcFunc c("/nonexistent/aa.ini"); }).strWhat,
               "\t  at COptionTool::_GetPrivateProfileString() cannot find the file.\n");
 
     for (std::string strText : {std::string(), std::string("\x00\xff\x01[aa\n\x7f", 7), std::string(200000, 'z')}) {
-        CPepCalcFunc c(WriteIni("bad", strText));
+        CPepCalcFunc c(dir.Write("bad", strText));
         EXPECT_EQ(c.GetfAAMass('A', true), 71.037109375);
     }
 }

@@ -1,3 +1,4 @@
+#include "FailureCapture.h"
 #include "PepFilter.h"
 
 #include <gtest/gtest.h>
@@ -5,24 +6,6 @@
 #include <functional>
 
 using PeptideIndex::CPepFilter;
-
-namespace {
-
-std::string Failure(const std::function<void()> &fn)
-{
-    testing::internal::CaptureStderr();
-    std::string strWhat;
-    try {
-        fn();
-    } catch (const std::runtime_error &e) {
-        strWhat = e.what();
-    }
-    std::string strErr = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(strErr, strWhat + "\n");
-    return strWhat;
-}
-
-} // namespace
 
 TEST(PepFilter, IsPassedOnTheDefaultWindow)
 {
@@ -61,7 +44,9 @@ TEST(PepFilter, SettersValidateAndReportExactTexts)
         {[](CPepFilter &x) { x.SetMaxPepLength(101); }, "\t  at CPepFilter::SetMaxPepLength() Length invalid\n\t\t  tMax = 101\n"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(Failure([&] { c.fn(f); }), c.szText);
+        const suitetest::CFailure failure = suitetest::CatchFailure([&] { c.fn(f); });
+        EXPECT_EQ(failure.strWhat, c.szText);
+        EXPECT_EQ(failure.strErr, failure.strWhat + "\n") << "also written to stderr, once";
     }
     EXPECT_EQ(f.GetMinPepMass(), 400.0);
     EXPECT_EQ(f.GetMaxPepMass(), 10000.0);

@@ -3,11 +3,11 @@
 
 #include "DigestSimulator.h"
 #include "DigestTestUtil.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <random>
 
 using namespace PeptideIndex;
@@ -168,11 +168,9 @@ std::string RandomProtein(std::mt19937 &rng)
     return s;
 }
 
-std::string WriteNegativeIni()
+std::string WriteNegativeIni(const suitetest::CScratchDir &dir)
 {
-    std::string strPath = ::testing::TempDir() + "digest_negative_aa.ini";
-    std::ofstream(strPath, std::ios::binary) << "[aa]\ntotal=1\nname1=J\nJ=_ _ -60.5 -61.5 0\n";
-    return strPath;
+    return dir.Write("negative_aa.ini", "[aa]\ntotal=1\nname1=J\nJ=_ _ -60.5 -61.5 0\n");
 }
 
 // Filters of several shapes; the last one's bounds are masses of peptides of p, so
@@ -221,7 +219,8 @@ TEST_F(DigestBruteForce, EveryRoutineMatchesTheReference)
 {
     std::mt19937 rng(20240607);
     CPepCalcFunc calcBuiltIn;
-    CPepCalcFunc calcNegative(WriteNegativeIni());
+    suitetest::CScratchDir dir;
+    CPepCalcFunc calcNegative(WriteNegativeIni(dir));
     ASSERT_LT(calcNegative.GetfAAMass('J', true), 0.0);
     const size_t kMiss[] = {0, 1, 3, 1000};
     CDigestSimulator sim;

@@ -2,14 +2,16 @@
 
 #include "DigestSimulator.h"
 #include "DigestTestUtil.h"
+#include "FailureCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace PeptideIndex;
 using proteomics_sdk::CEnzyme;
-using DigestTest::Failure;
+using suitetest::CatchFailure;
 
 namespace {
 
@@ -263,6 +265,6 @@ TEST_F(DigestSpecific, FailureTextsCarryTheirContext)
          "\t  at CDigestSimulator::ComputeNoneEnzymeAtEachMassBin() \n\t\t  strProteinSQ = WWWWK\n"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Failure(c.fn), c.strText);
+        EXPECT_EQ(CatchFailure(c.fn).strWhat, c.strText);
     EXPECT_EQ(vCount, std::vector<uint32_t>(4, 0));
 }

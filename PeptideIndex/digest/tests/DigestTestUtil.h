@@ -1,17 +1,12 @@
 #ifndef PEPTIDEINDEX_TESTS_DIGESTTESTUTIL_H
 #define PEPTIDEINDEX_TESTS_DIGESTTESTUTIL_H
 
-// Helpers shared by the digestion tests: record keys for comparison and
-// capture of failure texts.
+// Record keys for comparing what the digestion routines produce.
 
 #include "PeptideIndex.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <functional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -63,20 +58,6 @@ inline std::vector<Rec> Sorted(std::vector<Rec> v)
 {
     std::sort(v.begin(), v.end());
     return v;
-}
-
-// Runs fn, expects a runtime error written once to the error stream, returns its text.
-inline std::string Failure(const std::function<void()> &fn)
-{
-    testing::internal::CaptureStderr();
-    std::string strWhat;
-    try {
-        fn();
-    } catch (const std::runtime_error &e) {
-        strWhat = e.what();
-    }
-    testing::internal::GetCapturedStderr();
-    return strWhat;
 }
 
 } // namespace DigestTest

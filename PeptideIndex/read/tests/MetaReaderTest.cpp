@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TestTempDir.h"
+#include "FailureCapture.h"
+#include "ScratchDir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,18 +17,9 @@
 
 using namespace PeptideIndex;
 namespace fs = std::filesystem;
+using suitetest::CatchFailure;
 
 namespace {
-
-std::string ErrorOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const std::runtime_error &e) {
-        return e.what();
-    }
-    return "";
-}
 
 // Writes db.Trypsin.mono.meta with two items and returns its bytes.
 std::vector<unsigned char> WriteTwoItemMeta(const std::string &strDir)
@@ -96,10 +88,10 @@ void ExpectGoodMeta(const CMetaReader &reader)
 
 TEST(MetaReader, LoadsWhatTheCreaterWrote)
 {
-    TempDir dir;
+    suitetest::CScratchDir dir;
     WriteTwoItemMeta(dir.Dir());
     CMetaReader reader;
-    reader.Load(dir.path.string() + "  ", "db.Trypsin.mono.meta");
+    reader.Load(dir.FsPath().string() + "  ", "db.Trypsin.mono.meta");
     EXPECT_EQ(reader.GetWorkDir(), dir.Dir());
     ExpectGoodMeta(reader);
     EXPECT_EQ(reader._GetMetaHeadSize(), 558u);
@@ -111,7 +103,7 @@ TEST(MetaReader, LoadsWhatTheCreaterWrote)
 
     // The step-by-step route gives the same result.
     CMetaReader steps;
-    steps.SetWorkDir(dir.path.string().c_str());
+    steps.SetWorkDir(dir.FsPath().string().c_str());
     steps.SetMetaName("db.Trypsin.mono.meta");
     steps.OpenFile();
     steps.SetMetaHead();
@@ -121,27 +113,27 @@ TEST(MetaReader, LoadsWhatTheCreaterWrote)
     // A copy keeps the data but not the file.
     CMetaReader copy(reader);
     ExpectGoodMeta(copy);
-    EXPECT_NE(ErrorOf([&] { copy.SetMetaItems(); }).find("File is not open!"), std::string::npos);
+    EXPECT_NE(CatchFailure([&] { copy.SetMetaItems(); }).strWhat.find("File is not open!"), std::string::npos);
 
     reader.CloseFile();
     reader.CloseFile();
-    EXPECT_NE(ErrorOf([&] { reader.SetMetaHead(); }).find("File is not open!"), std::string::npos);
+    EXPECT_NE(CatchFailure([&] { reader.SetMetaHead(); }).strWhat.find("File is not open!"), std::string::npos);
     ExpectGoodMeta(reader);
 }
 
 TEST(MetaReader, EmptyNamesFailBeforeOpening)
 {
     CMetaReader reader;
-    std::string strErr = ErrorOf([&] { reader.Load("/tmp", ""); });
+    std::string strErr = CatchFailure([&] { reader.Load("/tmp", ""); }).strWhat;
     EXPECT_EQ(strErr, "\t  at CMetaReader::Load() Strings should not be null!\n\t\t  strWorkPath = /tmp\n\t\t  strMetaName = \n");
-    EXPECT_NE(ErrorOf([&] { reader.Load("", "x.meta"); }), "");
-    EXPECT_NE(ErrorOf([&] { reader._GetMetaHeadSize(); }).find("File is not open!"), std::string::npos);
+    EXPECT_NE(CatchFailure([&] { reader.Load("", "x.meta"); }).strWhat, "");
+    EXPECT_NE(CatchFailure([&] { reader._GetMetaHeadSize(); }).strWhat.find("File is not open!"), std::string::npos);
     EXPECT_EQ(reader.GetMetaName(), "");
 }
 
 TEST(MetaReader, BadFilesFailAndKeepThePreviousMeta)
 {
-    TempDir dir;
+    suitetest::CScratchDir dir;
     const std::vector<unsigned char> vcGood = WriteTwoItemMeta(dir.Dir());
     ASSERT_EQ(vcGood.size(), 598u);
 
@@ -174,8 +166,8 @@ TEST(MetaReader, BadFilesFailAndKeepThePreviousMeta)
     CMetaReader reader;
     reader.Load(dir.Dir(), "db.Trypsin.mono.meta");
     for (const Case &c : aCase) {
-        WriteBytes(dir.path / "bad.meta", c.vcFile);
-        std::string strErr = ErrorOf([&] { reader.Load(dir.Dir(), "bad.meta"); });
+        WriteBytes(dir.FsPath() / "bad.meta", c.vcFile);
+        std::string strErr = CatchFailure([&] { reader.Load(dir.Dir(), "bad.meta"); }).strWhat;
         EXPECT_NE(strErr.find(c.szDetail), std::string::npos) << c.szWhat << ": " << strErr;
         EXPECT_NE(strErr.find("at CMetaReader::Load() \n\t\t  strWorkPath = "), std::string::npos) << c.szWhat;
         EXPECT_EQ(reader.GetMetaName(), "db.Trypsin.mono.meta") << c.szWhat;
@@ -185,7 +177,7 @@ TEST(MetaReader, BadFilesFailAndKeepThePreviousMeta)
     reader.SetMetaItems();
     ExpectGoodMeta(reader);
 
-    std::string strErr = ErrorOf([&] { reader.Load(dir.Dir(), "absent.meta"); });
+    std::string strErr = CatchFailure([&] { reader.Load(dir.Dir(), "absent.meta"); }).strWhat;
     EXPECT_NE(strErr.find("Cannot open file!"), std::string::npos);
     ExpectGoodMeta(reader);
 }

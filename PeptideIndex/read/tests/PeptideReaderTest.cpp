@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "TestTempDir.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,17 +10,21 @@
 #include <unistd.h>
 #include <vector>
 
-#include "BuilderTestUtil.h"
 #include "DiskpeptideDatReader.h"
+#include "FailureCapture.h"
 #include "IndexRecordIO.h"
 #include "MMapPeptideDatReader.h"
 #include "MetaCreater.h"
 #include "Peptide2ProDatCreater.h"
 #include "PeptideReaderFactory.h"
+#include "IndexFiles.h"
 #include "ProteinRandomReaderFactory.h"
+#include "ScratchDir.h"
 
 using namespace PeptideIndex;
 namespace fs = std::filesystem;
+using suitetest::CatchFailure;
+using suitetest::StdoutOf;
 
 namespace {
 
@@ -194,7 +196,7 @@ SWritten WriteBuiltIndex(const std::string &strDir)
     std::unique_ptr<ProteinIndex::CRandomReader> pStore(
         ProteinIndex::CProteinRandomReaderFactory().GetRandomSQReader(ProteinIndex::Protein_Random_Default));
     pStore->Open(strDir, "built");
-    const auto vRanges = buildertest::ReadIndex(strDir, w.strMetaName);
+    const auto vRanges = suitetest::ReadIndex(strDir, w.strMetaName);
     EXPECT_GT(vRanges.size(), 1u);
     for (const auto &vRange : vRanges) {
         for (const auto &pep : vRange) {
@@ -238,23 +240,6 @@ std::unique_ptr<CPeptideDatReaderBase> MakeReader(EReaderKind e)
     return std::make_unique<CMMapPeptideDatReader>();
 }
 
-std::string ErrorOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const std::runtime_error &e) {
-        return e.what();
-    }
-    return "<no failure>";
-}
-
-std::string StdoutOf(const std::function<void()> &fn)
-{
-    ::testing::internal::CaptureStdout();
-    fn();
-    return ::testing::internal::GetCapturedStdout();
-}
-
 bool Contains(const std::string &str, const std::string &strPart) { return str.find(strPart) != std::string::npos; }
 
 // ---------------------------------------------------------------------------
@@ -264,7 +249,7 @@ class ReaderWalkTest : public ::testing::TestWithParam<std::tuple<EReaderKind, s
 
 TEST_P(ReaderWalkTest, EveryIdentifierReadsBackAsWritten)
 {
-    TempDir tmp;
+    suitetest::CScratchDir tmp;
     const SWritten w = IndexSources()[std::get<1>(GetParam())].fnWrite(tmp.Dir());
     for (bool bSQEX : {false, true}) {
         auto pReader = MakeReader(std::get<0>(GetParam()));
@@ -320,7 +305,7 @@ protected:
     }
     std::string Cls() const { return KindName(GetParam()); }
 
-    TempDir m_tmp;
+    suitetest::CScratchDir m_tmp;
     SWritten m_w;
 };
 
@@ -405,7 +390,7 @@ TEST_P(ReaderTest, ProteinListsAppendAndBadPositionsFailClearly)
     for (const SCase &c : vCases) {
         SCOPED_TRACE(std::to_string(c.cDatNum) + "/" + std::to_string(c.tPos));
         std::vector<uint32_t> vtList = {7};
-        const std::string strErr = ErrorOf([&] { p->GetProIDByPos(c.cDatNum, c.tPos, vtList); });
+        const std::string strErr = CatchFailure([&] { p->GetProIDByPos(c.cDatNum, c.tPos, vtList); }).strWhat;
         EXPECT_TRUE(Contains(strErr, c.szDetail)) << strErr;
         EXPECT_TRUE(Contains(strErr, "\t  at " + Cls() + "::GetProIDByPos() \n\t\t  cDatNum = " +
                                          std::to_string(c.cDatNum) + "\n\t\t  tPos = " + std::to_string(c.tPos)))
@@ -424,7 +409,7 @@ TEST_P(ReaderTest, ListCountRunningPastItsFileFails)
     f.close();
     auto p = Opened();
     std::vector<uint32_t> vt;
-    const std::string strErr = ErrorOf([&] { p->GetProIDByPos(0, 20, vt); });
+    const std::string strErr = CatchFailure([&] { p->GetProIDByPos(0, 20, vt); }).strWhat;
     EXPECT_TRUE(Contains(strErr, "Protein list runs past the end of its file!")) << strErr;
     EXPECT_TRUE(Contains(strErr, "strFileName = " + m_w.strStem + "0.pep2pro.dat")) << strErr;
     EXPECT_TRUE(vt.empty());
@@ -436,7 +421,7 @@ TEST_P(ReaderTest, MissingListFileFailsNamingIt)
     auto p = Opened();
     std::vector<uint32_t> vt;
     EXPECT_TRUE(p->GetProIDByPos(0, 0, vt));
-    const std::string strErr = ErrorOf([&] { p->GetProIDByPos(1, 0, vt); });
+    const std::string strErr = CatchFailure([&] { p->GetProIDByPos(1, 0, vt); }).strWhat;
     EXPECT_TRUE(Contains(strErr, "Cannot open file!")) << strErr;
     EXPECT_TRUE(Contains(strErr, "strFileName = " + m_w.strStem + "1.pep2pro.dat")) << strErr;
     EXPECT_EQ((std::vector<uint32_t>{0, 2}), vt);
@@ -451,7 +436,7 @@ TEST_P(ReaderTest, DatFileShorterThanItsItemFailsOnlyPastTheCut)
     ASSERT_TRUE(p->GetByID(st, 4));
     EXPECT_EQ(m_w.vExpect[4].strSQ, st.strSQ);
     for (uint32_t id : {5u, 7u}) {
-        const std::string strErr = ErrorOf([&] { p->GetByID(st, id); });
+        const std::string strErr = CatchFailure([&] { p->GetByID(st, id); }).strWhat;
         EXPECT_TRUE(Contains(strErr, "Record lies beyond the end of its file!")) << strErr;
         EXPECT_TRUE(Contains(strErr, "strFileName = " + m_w.strStem + "1.pep.ex.dat")) << strErr;
         EXPECT_TRUE(Contains(strErr, Cls() + "::GetByID() PEP_SQ_EX\n\t\t  tSQID = " + std::to_string(id)))
@@ -460,7 +445,7 @@ TEST_P(ReaderTest, DatFileShorterThanItsItemFailsOnlyPastTheCut)
     // GetNext wraps the same failure and does not advance.
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(p->GetNext(st));
-    const std::string strErr = ErrorOf([&] { p->GetNext(st); });
+    const std::string strErr = CatchFailure([&] { p->GetNext(st); }).strWhat;
     EXPECT_TRUE(Contains(strErr, "\t  at " + Cls() + "::GetNext() PEP_SQ_EX\n\t\t  m_tSQID = 5\n")) << strErr;
     EXPECT_EQ(5u, p->GetCurrentID());
 }
@@ -471,8 +456,8 @@ TEST_P(ReaderTest, RecordFamilyMustMatchTheIndex)
     _PEP_INFO st;
     _PEP_SQ stSQ;
     for (const std::string &strErr :
-         {ErrorOf([&] { p->GetByID(st, 0); }), ErrorOf([&] { p->GetByID(stSQ, 0); }),
-          ErrorOf([&] { p->GetNext(stSQ); })})
+         {CatchFailure([&] { p->GetByID(st, 0); }).strWhat, CatchFailure([&] { p->GetByID(stSQ, 0); }).strWhat,
+          CatchFailure([&] { p->GetNext(stSQ); }).strWhat})
         EXPECT_TRUE(Contains(strErr, "Record kind does not match the index!")) << strErr;
     EXPECT_EQ(0u, p->GetCurrentID());
 
@@ -485,8 +470,9 @@ TEST_P(ReaderTest, RecordFamilyMustMatchTheIndex)
     _PEP_SQ_EX stSQEx;
     std::vector<uint32_t> vt;
     for (const std::string &strErr :
-         {ErrorOf([&] { q->GetByID(stEx, 0); }), ErrorOf([&] { q->GetByID(stSQEx, 0); }),
-          ErrorOf([&] { q->GetIDByMass(600); }), ErrorOf([&] { q->GetProIDByPos(0, 0, vt); })})
+         {CatchFailure([&] { q->GetByID(stEx, 0); }).strWhat, CatchFailure([&] { q->GetByID(stSQEx, 0); }).strWhat,
+          CatchFailure([&] { q->GetIDByMass(600); }).strWhat,
+          CatchFailure([&] { q->GetProIDByPos(0, 0, vt); }).strWhat})
         EXPECT_TRUE(Contains(strErr, "Record kind does not match the index!")) << strErr;
 }
 
@@ -516,25 +502,26 @@ TEST_P(ReaderTest, PeptideOnlyIndexKeepsTheMarkInTheStoredRecord)
 TEST_P(ReaderTest, OpenFailures)
 {
     auto p = MakeReader(GetParam());
+    auto fnOpenFailure = [&](const std::string &strDir, const std::string &strMeta) {
+        return CatchFailure([&] { p->Open(strDir, strMeta, false, ProteinIndex::Protein_Random_Default, false); })
+            .strWhat;
+    };
     EXPECT_EQ("\t  at " + Cls() + "::Open() Strings should not be null!\n\t\t  strWorkPath = " + m_w.strWorkDir +
                   "\n\t\t  strMetaName = \n",
-              ErrorOf([&] { p->Open(m_w.strWorkDir, "", false, ProteinIndex::Protein_Random_Default, false); }));
+              fnOpenFailure(m_w.strWorkDir, ""));
     EXPECT_EQ("\t  at " + Cls() + "::Open() Strings should not be null!\n\t\t  strWorkPath = \n\t\t  strMetaName = x.meta\n",
-              ErrorOf([&] { p->Open("", "x.meta", false, ProteinIndex::Protein_Random_Default, false); }));
+              fnOpenFailure("", "x.meta"));
 
-    const std::string strNoMeta =
-        ErrorOf([&] { p->Open(m_w.strWorkDir, "none.meta", false, ProteinIndex::Protein_Random_Default, false); });
+    const std::string strNoMeta = fnOpenFailure(m_w.strWorkDir, "none.meta");
     EXPECT_TRUE(Contains(strNoMeta, "\t  at " + Cls() + "::Open() \n\t\t  strWorkPath = " + m_w.strWorkDir +
                                         "\n\t\t  strMetaName = none.meta\n"))
         << strNoMeta;
 
     fs::remove(m_w.strWorkDir + "db.fasta");
-    EXPECT_TRUE(Contains(
-        ErrorOf([&] { p->Open(m_w.strWorkDir, m_w.strMetaName, false, ProteinIndex::Protein_Random_Default, false); }),
-        "Cannot find the protein database!"));
+    EXPECT_TRUE(Contains(fnOpenFailure(m_w.strWorkDir, m_w.strMetaName), "Cannot find the protein database!"));
     // A failed Open leaves the reader closed, not half open.
     _PEP_INFO_EX st;
-    EXPECT_TRUE(Contains(ErrorOf([&] { p->GetByID(st, 0); }), "Reader is not open!"));
+    EXPECT_TRUE(Contains(CatchFailure([&] { p->GetByID(st, 0); }).strWhat, "Reader is not open!"));
 }
 
 TEST_P(ReaderTest, CloseAndReopen)
@@ -545,9 +532,9 @@ TEST_P(ReaderTest, CloseAndReopen)
     ASSERT_TRUE(p->GetNext(st));
     p->Close();
     p->Close(); // a second Close does nothing
-    EXPECT_TRUE(Contains(ErrorOf([&] { p->GetByID(st, 0); }), "Reader is not open!"));
+    EXPECT_TRUE(Contains(CatchFailure([&] { p->GetByID(st, 0); }).strWhat, "Reader is not open!"));
     std::vector<uint32_t> vt;
-    EXPECT_TRUE(Contains(ErrorOf([&] { p->GetProIDByPos(0, 0, vt); }), "Reader is not open!"));
+    EXPECT_TRUE(Contains(CatchFailure([&] { p->GetProIDByPos(0, 0, vt); }).strWhat, "Reader is not open!"));
 
     // Reopening the same index keeps the cursor.
     p->Open(m_w.strWorkDir, m_w.strMetaName, false, ProteinIndex::Protein_Random_Default, false);
@@ -602,7 +589,7 @@ TEST_P(ReaderTest, SequenceFetchFailureIsWrappedWithIdentifier)
     f.close();
     auto p = Opened(true);
     _PEP_SQ_EX st;
-    const std::string strErr = ErrorOf([&] { p->GetByID(st, 1); });
+    const std::string strErr = CatchFailure([&] { p->GetByID(st, 1); }).strWhat;
     EXPECT_TRUE(Contains(strErr, "Protein number out of range!")) << strErr;
     EXPECT_TRUE(Contains(strErr, "\t  at " + Cls() + "::GetByID() PEP_SQ_EX\n\t\t  tSQID = 1\n")) << strErr;
 }
@@ -632,7 +619,7 @@ protected:
         p->Open(w.strWorkDir, w.strMetaName, false, ProteinIndex::Protein_Random_Default, false);
         return p;
     }
-    TempDir m_tmp;
+    suitetest::CScratchDir m_tmp;
     int m_nIndex = 0;
 };
 
@@ -712,17 +699,19 @@ INSTANTIATE_TEST_SUITE_P(Readers, ReaderMassTest, ::testing::Values(DISK, MAP),
 
 TEST(DiskReaderTest, MissingPeptideFileFailsAtOpenNamingIt)
 {
-    TempDir tmp;
+    suitetest::CScratchDir tmp;
     const SWritten w = WriteHandIndex(tmp.Dir(), TwoDatIndex());
     fs::remove(w.strStem + "1.pep.ex.dat");
     CDiskPeptideDatReader reader;
-    const std::string strErr =
-        ErrorOf([&] { reader.Open(w.strWorkDir, w.strMetaName, false, ProteinIndex::Protein_Random_Default, false); });
+    const std::string strErr = CatchFailure([&] {
+                                   reader.Open(w.strWorkDir, w.strMetaName, false, ProteinIndex::Protein_Random_Default,
+                                               false);
+                               }).strWhat;
     EXPECT_TRUE(Contains(strErr, "\t  at CDiskPeptideDatReader::Open() Cannot open file!\n\t\t  strFileName = " +
                                      w.strStem + "1.pep.ex.dat\n"))
         << strErr;
     _PEP_INFO_EX st;
-    EXPECT_TRUE(Contains(ErrorOf([&] { reader.GetByID(st, 0); }), "Reader is not open!"));
+    EXPECT_TRUE(Contains(CatchFailure([&] { reader.GetByID(st, 0); }).strWhat, "Reader is not open!"));
 }
 
 TEST(DiskReaderTest, RecordGeometry)
@@ -736,7 +725,7 @@ TEST(DiskReaderTest, RecordGeometry)
 
 TEST(MMapReaderTest, MapsOnePeptideFileAtATime)
 {
-    TempDir tmp;
+    suitetest::CScratchDir tmp;
     const SWritten w = WriteHandIndex(tmp.Dir(), TwoDatIndex());
     CMMapPeptideDatReader reader;
     reader.Open(w.strWorkDir, w.strMetaName, false, ProteinIndex::Protein_Random_Default, false);
@@ -759,7 +748,7 @@ TEST(MMapReaderTest, MapsOnePeptideFileAtATime)
 
 TEST(MMapReaderTest, MissingPeptideFileSaysHandleInvalidThenFailsOnRead)
 {
-    TempDir tmp;
+    suitetest::CScratchDir tmp;
     const SWritten w = WriteHandIndex(tmp.Dir(), TwoDatIndex());
     fs::remove(w.strStem + "1.pep.ex.dat");
     CMMapPeptideDatReader reader;
@@ -767,7 +756,7 @@ TEST(MMapReaderTest, MissingPeptideFileSaysHandleInvalidThenFailsOnRead)
     _PEP_INFO_EX st;
     ASSERT_TRUE(reader.GetByID(st, 0));
     std::string strErr;
-    const std::string strOut = StdoutOf([&] { strErr = ErrorOf([&] { reader.GetByID(st, 5); }); });
+    const std::string strOut = StdoutOf([&] { strErr = CatchFailure([&] { reader.GetByID(st, 5); }).strWhat; });
     EXPECT_EQ("handle invalid\n", strOut);
     EXPECT_EQ("CMMapPeptideDatReader::Open\n\t\t  strFileName = " + w.strStem +
                   "1.pep.ex.dat\n\t  at CMMapPeptideDatReader::GetByID() PEP_INFO_EX\n\t\t  tSQID = 5\n",
@@ -804,19 +793,18 @@ TEST(PeptideReaderFactoryTest, KindsByType)
 TEST(PeptideReaderFactoryTest, TextTypesFailWithoutReader)
 {
     for (PeptideFileType e : {Peptide_FileType_Txt_Disk, Peptide_FileType_Txt_Map}) {
-        ::testing::internal::CaptureStderr();
-        const std::string strRandom = ErrorOf([&] { CPeptideRandomReaderFactory().GetPeptideReader(e); });
-        const std::string strPlain = ErrorOf([&] { CPeptideReaderFactory().GetPeptideReader(e); });
-        const std::string strErrStream = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ("\t  at CPeptideRandomReaderFactory::GetPeptideReader() pReader is null\n", strRandom);
-        EXPECT_EQ("\t  at CPeptideReaderFactory::GetPeptideReader() pReader is null\n", strPlain);
-        EXPECT_EQ(strRandom + "\n" + strPlain + "\n", strErrStream);
+        const suitetest::CFailure random = CatchFailure([&] { CPeptideRandomReaderFactory().GetPeptideReader(e); });
+        const suitetest::CFailure plain = CatchFailure([&] { CPeptideReaderFactory().GetPeptideReader(e); });
+        EXPECT_EQ("\t  at CPeptideRandomReaderFactory::GetPeptideReader() pReader is null\n", random.strWhat);
+        EXPECT_EQ("\t  at CPeptideReaderFactory::GetPeptideReader() pReader is null\n", plain.strWhat);
+        EXPECT_EQ(random.strWhat + "\n", random.strErr);
+        EXPECT_EQ(plain.strWhat + "\n", plain.strErr);
     }
 }
 
 TEST(PeptideReaderFactoryTest, ReadersUseableThroughTheInterface)
 {
-    TempDir tmp;
+    suitetest::CScratchDir tmp;
     const SWritten w = WriteHandIndex(tmp.Dir(), TwoDatIndex());
     for (PeptideFileType e : {Peptide_FileType_Index_Disk, Peptide_FileType_Index_Map}) {
         std::unique_ptr<CRandomPeptideReader> p(CPeptideRandomReaderFactory().GetPeptideReader(e));

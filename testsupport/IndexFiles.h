@@ -1,63 +1,24 @@
-#ifndef PEPTIDEINDEX_TESTS_BUILDERTESTUTIL_H
-#define PEPTIDEINDEX_TESTS_BUILDERTESTUTIL_H
+#ifndef SUITETEST_INDEXFILES_H
+#define SUITETEST_INDEXFILES_H
 
-// Helpers for builder tests: a scratch work directory holding a FASTA file,
-// and a plain reader of the index files a build wrote.
+// A plain reader of the index files the main builder writes: every range's
+// distinct peptides with their sequences and protein lists, straight from the
+// files, with the file-level invariants (sizes, list offsets) checked on the way.
+// Needs libCleaveBase.
 
 #include "IndexRecordIO.h"
 #include "MetaReader.h"
 #include "ProteinRandomReaderFactory.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-namespace buildertest {
-
-// A fresh directory that is also the current directory while it lives,
-// since the builders write their step log and dumps there.
-class CScratchDir {
-public:
-    explicit CScratchDir(const std::string &strName)
-    {
-        m_strDir = ::testing::TempDir() + "builder_" + strName + "_" + std::to_string(getpid()) + "/";
-        std::string strCmd = "rm -rf '" + m_strDir + "' && mkdir -p '" + m_strDir + "'";
-        EXPECT_EQ(std::system(strCmd.c_str()), 0);
-        char buf[4096];
-        m_strOldCwd = getcwd(buf, sizeof buf) ? buf : ".";
-        EXPECT_EQ(chdir(m_strDir.c_str()), 0);
-    }
-    ~CScratchDir()
-    {
-        if (chdir(m_strOldCwd.c_str()) != 0)
-            std::perror("chdir");
-        std::system(("rm -rf '" + m_strDir + "'").c_str());
-    }
-    const std::string &Dir() const { return m_strDir; }
-    std::string Path(const std::string &strName) const { return m_strDir + strName; }
-    void WriteFasta(const std::string &strDBName, const std::vector<std::string> &vSQ) const
-    {
-        std::ofstream out(Path(strDBName + ".fasta"));
-        for (size_t i = 0; i < vSQ.size(); ++i)
-            out << ">P" << i << " protein " << i << "\n" << vSQ[i] << "\n";
-    }
-
-private:
-    std::string m_strDir, m_strOldCwd;
-};
-
-inline std::string ReadFile(const std::string &strPath)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline bool Exists(const std::string &strPath) { return access(strPath.c_str(), F_OK) == 0; }
+namespace suitetest {
 
 // One distinct peptide as the index files hold it.
 struct CIndexedPep {
@@ -66,8 +27,6 @@ struct CIndexedPep {
     std::vector<uint32_t> vtProID;
 };
 
-// Reads every range of an index written by the main builder, checking the
-// file-level invariants (sizes, list offsets) on the way.
 inline std::vector<std::vector<CIndexedPep>> ReadIndex(const std::string &strDir, const std::string &strMetaName,
                                                        PeptideIndex::_META_HEAD *pHead = nullptr)
 {
@@ -107,6 +66,6 @@ inline std::vector<std::vector<CIndexedPep>> ReadIndex(const std::string &strDir
     return vRanges;
 }
 
-} // namespace buildertest
+} // namespace suitetest
 
 #endif
