@@ -61,6 +61,15 @@ inline std::string ErrNum(const std::string &strLabel, long long n)
     throw std::runtime_error(strText);
 }
 
+// A one-level record with at most one context line, written and thrown.
+[[noreturn]] inline void ThrowErr(const std::string &strClass, const std::string &strMethod,
+                                  const std::string &strDetail, const std::string &strInfo = "")
+{
+    CErrInfo err(strClass, strMethod, strDetail);
+    err.Append(strInfo);
+    ThrowErr(err);
+}
+
 // The same, without writing (sites that only throw).
 [[noreturn]] inline void ThrowErrQuiet(const CErrInfo &err)
 {

@@ -16,17 +16,10 @@ namespace {
 const char *const CLASS_NAME = "CMetaCreater";
 const char *const UNKNOWN = "caught an unkown exception";
 
-[[noreturn]] void Fail(const char *szMethod, const char *szDetail, const std::string &strInfo = "")
-{
-    CErrInfo err(CLASS_NAME, szMethod, szDetail);
-    err.Append(strInfo);
-    ThrowErr(err);
-}
-
 void CheckPrint(int nResult, const char *szMethod)
 {
     if (nResult < 0)
-        Fail(szMethod, "Cannot write the text file!");
+        ThrowErr(CLASS_NAME, szMethod, "Cannot write the text file!");
 }
 
 } // namespace
@@ -75,19 +68,19 @@ void CMetaCreater::Load(std::string strWorkPath, std::string strDBName, std::str
 void CMetaCreater::SetDBName(const std::string &strDBName)
 {
     if (!CopyMetaName(m_stMetaHead.cDBName, strDBName))
-        Fail("SetDBName", "strcpy", "strDBName = " + strDBName);
+        ThrowErr(CLASS_NAME, "SetDBName", "strcpy", "strDBName = " + strDBName);
 }
 
 void CMetaCreater::SetEnzymeName(const std::string &strEnzymeName)
 {
     if (!CopyMetaName(m_stMetaHead.cEnzyme, strEnzymeName))
-        Fail("SetEnzymeName", "strcpy", "strEnzymeName = " + strEnzymeName);
+        ThrowErr(CLASS_NAME, "SetEnzymeName", "strcpy", "strEnzymeName = " + strEnzymeName);
 }
 
 void CMetaCreater::SetWorkDir(const char *szWorkDir)
 {
     if (!szWorkDir)
-        Fail("SetWorkDir", "");
+        ThrowErr(CLASS_NAME, "SetWorkDir", "");
     m_strWorkDir = ProteinIndex::NormaliseWorkDir(szWorkDir);
 }
 
@@ -117,7 +110,7 @@ void CMetaCreater::WriteMeta()
             // Readers divide by the multiplier and read tIdxNum items: refuse a
             // head that would make them fail or misread.
             if (m_stMetaHead.tMultiplier == 0)
-                Fail("WriteMeta", "tMultiplier should not be zero!");
+                ThrowErr(CLASS_NAME, "WriteMeta", "tMultiplier should not be zero!");
             if (m_stMetaHead.tIdxNum != m_vstMetaItem.size()) {
                 CErrInfo err(CLASS_NAME, "WriteMeta", "tIdxNum does not match the items!");
                 err.Append(ErrNum("tIdxNum = ", m_stMetaHead.tIdxNum));
@@ -128,17 +121,17 @@ void CMetaCreater::WriteMeta()
             try {
                 m_fpMeta = OpenFilePtr(m_strMetaName, "wb");
                 if (!m_fpMeta)
-                    Fail("WriteMeta", "Cannot open file!", "strFileName = " + m_strMetaName);
+                    ThrowErr(CLASS_NAME, "WriteMeta", "Cannot open file!", "strFileName = " + m_strMetaName);
                 bMetaMade = true;
                 m_fpMetaTxt = OpenFilePtr(m_strMetaTxtName, "w");
                 if (!m_fpMetaTxt)
-                    Fail("WriteMeta", "Cannot open file!", "strFileName = " + m_strMetaTxtName);
+                    ThrowErr(CLASS_NAME, "WriteMeta", "Cannot open file!", "strFileName = " + m_strMetaTxtName);
                 bTxtMade = true;
                 _WriteMetaHead(m_fpMeta.get());
                 _WriteMetaItems(m_fpMeta.get());
                 const bool bMetaClosed = CloseFilePtr(m_fpMeta);
                 if (!CloseFilePtr(m_fpMetaTxt) || !bMetaClosed)
-                    Fail("WriteMeta", "Cannot close file!");
+                    ThrowErr(CLASS_NAME, "WriteMeta", "Cannot close file!");
             } catch (...) {
                 // Nothing half-written stays behind.
                 m_fpMeta.reset();
@@ -156,12 +149,12 @@ void CMetaCreater::_WriteMetaHead(FILE *fp)
 {
     GuardErr(CLASS_NAME, "_WriteMetaHead", "", UNKNOWN, [&] {
         if (!fp || !m_fpMetaTxt)
-            Fail("_WriteMetaHead", "Pointer should not be none!");
+            ThrowErr(CLASS_NAME, "_WriteMetaHead", "Pointer should not be none!");
         m_stMetaHead.tOffset = META_HEAD_FILE_SIZE;
         unsigned char acHead[META_HEAD_FILE_SIZE];
         EncodeMetaHead(m_stMetaHead, acHead);
         if (std::fseek(fp, 0, SEEK_SET) != 0 || std::fwrite(acHead, 1, sizeof acHead, fp) != sizeof acHead)
-            Fail("_WriteMetaHead", "Cannot write the meta file!");
+            ThrowErr(CLASS_NAME, "_WriteMetaHead", "Cannot write the meta file!");
 
         const _META_HEAD &st = m_stMetaHead;
         FILE *fpTxt = m_fpMetaTxt.get();
@@ -185,12 +178,12 @@ void CMetaCreater::_WriteMetaItems(FILE *fp)
 {
     GuardErr(CLASS_NAME, "_WriteMetaItems", "", UNKNOWN, [&] {
         if (!fp || !m_fpMetaTxt)
-            Fail("_WriteMetaItems", "Pointer should not be none!");
+            ThrowErr(CLASS_NAME, "_WriteMetaItems", "Pointer should not be none!");
         std::vector<unsigned char> vcBuf(m_vstMetaItem.size() * META_ITEM_FILE_SIZE);
         for (size_t j = 0; j < m_vstMetaItem.size(); ++j)
             EncodeMetaItem(m_vstMetaItem[j], vcBuf.data() + j * META_ITEM_FILE_SIZE);
         if (std::fseek(fp, 0, SEEK_END) != 0 || std::fwrite(vcBuf.data(), 1, vcBuf.size(), fp) != vcBuf.size())
-            Fail("_WriteMetaItems", "Cannot write the meta file!");
+            ThrowErr(CLASS_NAME, "_WriteMetaItems", "Cannot write the meta file!");
 
         const uint32_t tMultiplier = m_stMetaHead.tMultiplier;
         FILE *fpTxt = m_fpMetaTxt.get();
@@ -215,7 +208,7 @@ void CMetaCreater::WriteMetaItemMass(int nIndex, uint32_t tMassNum)
 {
     GuardErr(CLASS_NAME, "WriteMetaItemMass", "", UNKNOWN, [&] {
         if (nIndex < 0)
-            Fail("WriteMetaItemMass", "Index out of range!", ErrNum("nIndex = ", nIndex));
+            ThrowErr(CLASS_NAME, "WriteMetaItemMass", "Index out of range!", ErrNum("nIndex = ", nIndex));
         _Patch("WriteMetaItemMass", tMassNum, nIndex);
     });
     if (static_cast<size_t>(nIndex) < m_vstMetaItem.size())
@@ -230,7 +223,7 @@ void CMetaCreater::_Patch(const char *szMethod, uint32_t tValue, int nIndex)
     _BuildMetaName();
     CFilePtr pFile = OpenFilePtr(m_strMetaName, "r+b");
     if (!pFile)
-        Fail(szMethod, "Cannot open file!", "m_strMetaName = " + m_strMetaName);
+        ThrowErr(CLASS_NAME, szMethod, "Cannot open file!", "m_strMetaName = " + m_strMetaName);
     FILE *fp = pFile.get();
     unsigned char acHead[META_HEAD_FILE_SIZE];
     long lSize = -1;
@@ -238,10 +231,10 @@ void CMetaCreater::_Patch(const char *szMethod, uint32_t tValue, int nIndex)
         lSize = std::ftell(fp);
     if (lSize < long(META_HEAD_FILE_SIZE) || std::fseek(fp, 0, SEEK_SET) != 0 ||
         std::fread(acHead, 1, sizeof acHead, fp) != sizeof acHead)
-        Fail(szMethod, "Not a meta file!", "m_strMetaName = " + m_strMetaName);
+        ThrowErr(CLASS_NAME, szMethod, "Not a meta file!", "m_strMetaName = " + m_strMetaName);
     const uint32_t tOffset = GetU32LE(acHead);
     if (tOffset < META_HEAD_FILE_SIZE || tOffset > sizeof(_META_HEAD))
-        Fail(szMethod, "Not a meta file!", "m_strMetaName = " + m_strMetaName);
+        ThrowErr(CLASS_NAME, szMethod, "Not a meta file!", "m_strMetaName = " + m_strMetaName);
 
     long lAt = 16; // tUniqueMassNum of the head
     if (nIndex >= 0) {
@@ -259,9 +252,9 @@ void CMetaCreater::_Patch(const char *szMethod, uint32_t tValue, int nIndex)
     unsigned char ac[4];
     PutU32LE(ac, tValue);
     if (std::fseek(fp, lAt, SEEK_SET) != 0 || std::fwrite(ac, 1, 4, fp) != 4)
-        Fail(szMethod, "Cannot write the meta file!", "m_strMetaName = " + m_strMetaName);
+        ThrowErr(CLASS_NAME, szMethod, "Cannot write the meta file!", "m_strMetaName = " + m_strMetaName);
     if (!CloseFilePtr(pFile))
-        Fail(szMethod, "Cannot close file!", "m_strMetaName = " + m_strMetaName);
+        ThrowErr(CLASS_NAME, szMethod, "Cannot close file!", "m_strMetaName = " + m_strMetaName);
 }
 
 } // namespace PeptideIndex

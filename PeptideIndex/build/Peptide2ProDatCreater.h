@@ -60,6 +60,9 @@ public:
     uint64_t GetEstimatedPepNum() const { return m_lEstimatedPep; }
     uint64_t GetTotalPep() const { return m_lTotalPep; }
     uint64_t GetTotalUnique() const { return m_lTotalUnique; }
+    // Whether the last build failed at a mass range where no peptide passed the
+    // filter (its failure text names the empty working vector).
+    bool HasEmptyRange() const { return m_bEmptyRange; }
     // Largest number of ranges the one-byte dat numbers can address.
     static constexpr size_t MAX_DAT_NUM = PeptideIndex::MAX_DAT_NUM;
 
@@ -141,6 +144,7 @@ private:
     uint64_t m_lTotalUnique = 0;
     uint64_t m_lTotalPep = 0;
     uint64_t m_lEstimatedPep = 0;
+    bool m_bEmptyRange = false;
 };
 
 } // namespace PeptideIndex

@@ -39,6 +39,7 @@ std::string CPeptide2ProDatCreater::_DatStem(uint32_t tDatNum) const
 
 void CPeptide2ProDatCreater::WritePepMassIndexs(int nDatsFlow, int nDatFlow)
 {
+    m_bEmptyRange = false;
     _Modes(nDatFlow, "WritePepMassIndexs"); // refused before anything is written
     GuardErr(
         kClass, "WritePepMassIndexs", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("nDatsFlow = ", nDatsFlow)); },
@@ -196,8 +197,10 @@ template <class Rec, class SameFn>
 void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const char *szStep, const char *szEmpty,
                                                bool bBatched, SameFn fnSame)
 {
-    if (vRec.empty())
+    if (vRec.empty()) {
+        m_bEmptyRange = true;
         ThrowErr(CErrInfo(kClass, szStep, szEmpty));
+    }
     GuardErr(kClass, szStep, "", kUnknown, [&] {
         _Step(std::string(szStep) + "()", [&] {
             CFilePtr fpText;

@@ -125,45 +125,39 @@ CDigestSimulator::CDigestSimulator()
 
 CDigestSimulator::~CDigestSimulator() = default;
 
-void CDigestSimulator::DigestPros(const std::string &strProteinSQ, const CEnzyme &enzyme, const CPepCalcFunc &calc,
-                                  bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter)
+// The three plain specific forms differ only in their name and target.
+void CDigestSimulator::_DigestInfo(const char *szMethod, const std::string &strProteinSQ, const CEnzyme &enzyme,
+                                   const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg,
+                                   const CPepFilter *pFilter, std::vector<_PEP_INFO> &vPep, uint32_t tPosBase)
 {
     GuardErr(
-        kClass, "DigestPros", "", kUnknown, [&](CErrInfo &err) { err.Append("strProteinSQ = " + strProteinSQ); },
+        kClass, szMethod, "", kUnknown, [&](CErrInfo &err) { err.Append("strProteinSQ = " + strProteinSQ); },
         [&] {
             m_vSubPeptides.clear();
             m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
-            CInfoSink sink{m_vSubPeptides, 0};
+            CInfoSink sink{vPep, tPosBase};
             m_pCore->Specific(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, false, sink);
         });
+}
+
+void CDigestSimulator::DigestPros(const std::string &strProteinSQ, const CEnzyme &enzyme, const CPepCalcFunc &calc,
+                                  bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter)
+{
+    _DigestInfo("DigestPros", strProteinSQ, enzyme, calc, bMono, tMaxMissClvg, pFilter, m_vSubPeptides, 0);
 }
 
 void CDigestSimulator::DigestPros1(const std::string &strProteinSQ, const CEnzyme &enzyme, const CPepCalcFunc &calc,
                                    bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter,
                                    std::vector<_PEP_INFO> &vPep, uint32_t tPosBase)
 {
-    GuardErr(
-        kClass, "DigestPros1", "", kUnknown, [&](CErrInfo &err) { err.Append("strProteinSQ = " + strProteinSQ); },
-        [&] {
-            m_vSubPeptides.clear();
-            m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
-            CInfoSink sink{vPep, tPosBase};
-            m_pCore->Specific(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, false, sink);
-        });
+    _DigestInfo("DigestPros1", strProteinSQ, enzyme, calc, bMono, tMaxMissClvg, pFilter, vPep, tPosBase);
 }
 
 void CDigestSimulator::DigestPros2(const std::string &strProteinSQ, const CEnzyme &enzyme, const CPepCalcFunc &calc,
                                    bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter,
                                    std::vector<_PEP_INFO> &vPep, uint32_t tPosBase)
 {
-    GuardErr(
-        kClass, "DigestPros2", "", kUnknown, [&](CErrInfo &err) { err.Append("strProteinSQ = " + strProteinSQ); },
-        [&] {
-            m_vSubPeptides.clear();
-            m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
-            CInfoSink sink{vPep, tPosBase};
-            m_pCore->Specific(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, false, sink);
-        });
+    _DigestInfo("DigestPros2", strProteinSQ, enzyme, calc, bMono, tMaxMissClvg, pFilter, vPep, tPosBase);
 }
 
 namespace {

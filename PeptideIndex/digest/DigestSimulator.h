@@ -82,6 +82,10 @@ public:
                                         std::vector<uint32_t> &vtCounts, uint32_t tBinShift);
 
 private:
+    void _DigestInfo(const char *szMethod, const std::string &strProteinSQ, const proteomics_sdk::CEnzyme &enzyme,
+                     const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter,
+                     std::vector<_PEP_INFO> &vPep, uint32_t tPosBase);
+
     std::vector<_PEP_INFO> m_vSubPeptides;
     std::vector<double> m_vlfLogPrime;
     std::unique_ptr<CDigestCore> m_pCore; // per-protein buffers and lookup tables, reused across calls

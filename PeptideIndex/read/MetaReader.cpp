@@ -16,13 +16,6 @@ namespace {
 const char *const CLASS_NAME = "CMetaReader";
 const char *const UNKNOWN = "Caught an unkown exception!";
 
-[[noreturn]] void Fail(const char *szMethod, const char *szDetail, const std::string &strInfo = "")
-{
-    CErrInfo err(CLASS_NAME, szMethod, szDetail);
-    err.Append(strInfo);
-    ThrowErr(err);
-}
-
 } // namespace
 
 CMetaReader::CMetaReader(const CMetaReader &other)
@@ -75,7 +68,7 @@ void CMetaReader::Load(std::string strWorkPath, std::string strMetaName)
 void CMetaReader::SetWorkDir(const char *szWorkDir)
 {
     if (!szWorkDir)
-        Fail("SetWorkDir", "");
+        ThrowErr(CLASS_NAME, "SetWorkDir", "");
     m_strWorkDir = ProteinIndex::NormaliseWorkDir(szWorkDir);
 }
 
@@ -83,7 +76,7 @@ CFilePtr CMetaReader::_Open(const std::string &strPath) const
 {
     CFilePtr fp = OpenFilePtr(strPath, "rb");
     if (!fp)
-        Fail("OpenFile", "Cannot open file!", "strFileName = " + strPath);
+        ThrowErr(CLASS_NAME, "OpenFile", "Cannot open file!", "strFileName = " + strPath);
     return fp;
 }
 
@@ -95,7 +88,7 @@ void CMetaReader::OpenFile()
 void CMetaReader::_RequireOpen(const char *szMethod) const
 {
     if (!m_fpMeta)
-        Fail(szMethod, "File is not open!", "m_strMetaName = " + m_strMetaName);
+        ThrowErr(CLASS_NAME, szMethod, "File is not open!", "m_strMetaName = " + m_strMetaName);
 }
 
 void CMetaReader::SetMetaHead()
@@ -122,7 +115,7 @@ uint32_t CMetaReader::_GetMetaHeadSize()
     unsigned char ac[4];
     FILE *fp = m_fpMeta.get();
     if (std::fseek(fp, 0, SEEK_SET) != 0 || std::fread(ac, 1, 4, fp) != 4 || std::fseek(fp, 0, SEEK_SET) != 0)
-        Fail("_GetMetaHeadSize", "Cannot read the meta file!", "m_strMetaName = " + m_strMetaName);
+        ThrowErr(CLASS_NAME, "_GetMetaHeadSize", "Cannot read the meta file!", "m_strMetaName = " + m_strMetaName);
     return GetU32LE(ac);
 }
 
@@ -140,15 +133,15 @@ void CMetaReader::_ReadHead(FILE *fp, _META_HEAD &stHead)
     const long lSize = _FileSize(fp);
     unsigned char ac[sizeof(_META_HEAD)];
     if (lSize < long(META_HEAD_FILE_SIZE) || std::fseek(fp, 0, SEEK_SET) != 0 || std::fread(ac, 1, 4, fp) != 4)
-        Fail("SetMetaHead", "Meta file shorter than its head!", ErrNum("tFileSize = ", lSize));
+        ThrowErr(CLASS_NAME, "SetMetaHead", "Meta file shorter than its head!", ErrNum("tFileSize = ", lSize));
     // A head size this system never wrote means this is not one of its meta files.
     const uint32_t tOffset = GetU32LE(ac);
     if (tOffset < META_HEAD_FILE_SIZE || tOffset > sizeof(_META_HEAD) || long(tOffset) > lSize)
-        Fail("SetMetaHead", "Not a meta file: bad head size!", ErrNum("tOffset = ", tOffset));
+        ThrowErr(CLASS_NAME, "SetMetaHead", "Not a meta file: bad head size!", ErrNum("tOffset = ", tOffset));
     if (std::fseek(fp, 0, SEEK_SET) != 0 || std::fread(ac, 1, tOffset, fp) != tOffset)
-        Fail("SetMetaHead", "Cannot read the meta file!");
+        ThrowErr(CLASS_NAME, "SetMetaHead", "Cannot read the meta file!");
     if (!DecodeMetaHead(ac, stHead))
-        Fail("SetMetaHead", "Not a meta file: name without terminator!");
+        ThrowErr(CLASS_NAME, "SetMetaHead", "Not a meta file: name without terminator!");
 }
 
 void CMetaReader::_ReadItems(FILE *fp, const _META_HEAD &stHead, std::vector<_META_ITEM> &vstItems)
@@ -164,7 +157,7 @@ void CMetaReader::_ReadItems(FILE *fp, const _META_HEAD &stHead, std::vector<_ME
     }
     std::vector<unsigned char> vcBuf(META_ITEM_FILE_SIZE * stHead.tIdxNum);
     if (std::fseek(fp, stHead.tOffset, SEEK_SET) != 0 || std::fread(vcBuf.data(), 1, vcBuf.size(), fp) != vcBuf.size())
-        Fail("SetMetaItems", "Cannot read the meta file!");
+        ThrowErr(CLASS_NAME, "SetMetaItems", "Cannot read the meta file!");
     vstItems.resize(stHead.tIdxNum);
     for (size_t j = 0; j < vstItems.size(); ++j)
         DecodeMetaItem(vcBuf.data() + j * META_ITEM_FILE_SIZE, vstItems[j]);

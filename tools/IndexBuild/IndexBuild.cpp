@@ -73,6 +73,7 @@ struct CBuildResult {
     std::string strWorkDir;
     std::vector<std::string> vstrFiles;
     std::string strReplaced; // settings of a different index this build replaced, if any
+    bool bEmptyRange = false; // the failed build met a mass range without peptides
     bool bMass2Pep = false;
     uint32_t tMassNum = 0; // distinct masses in the mass-to-peptide index
     double lfMass2PepSeconds = 0;
@@ -119,7 +120,12 @@ void Build(const CBuildOptions &opt, PeptideIndex::CPepFilter &filter, CBuildRes
         creater.SetOutTxt(opt.tDump);
         creater.Load(opt.strWorkDir.c_str(), opt.strDBName.c_str(), opt.enzyme.m_strName.c_str(), opt.bMono,
                      ProteinIndex::Protein_Random_Index_Memory);
-        creater.WritePepMassIndexs(0, opt.nFlow);
+        try {
+            creater.WritePepMassIndexs(0, opt.nFlow);
+        } catch (...) {
+            result.bEmptyRange = creater.HasEmptyRange();
+            throw;
+        }
         Collect(creater, {".pep.ex.dat", ".pep2pro.dat"}, result);
     }
 }
@@ -168,7 +174,8 @@ uint32_t IndexedMaxLength(const CBuildOptions &opt)
 
 // A failed build: the innermost failure once and what to do; the whole trace
 // goes to the step log (and the screen with --verbose).
-void ReportBuildFailure(const CBuildOptions &opt, const std::string &strWritten, const std::string &strTrace)
+void ReportBuildFailure(const CBuildOptions &opt, const CBuildResult &result, const std::string &strWritten,
+                        const std::string &strTrace)
 {
     if (FILE *fpLog = std::fopen("Peptide2ProDatCreaterDebug.txt", "a")) {
         std::fprintf(fpLog, "\nThe build failed:\n%s%s\n", strWritten.c_str(), strTrace.c_str());
@@ -177,8 +184,7 @@ void ReportBuildFailure(const CBuildOptions &opt, const std::string &strWritten,
     if (opt.bVerbose)
         std::fprintf(stderr, "%s%s\n", strWritten.c_str(), strTrace.c_str());
     std::fprintf(stderr, "IndexBuild: %s\n", suitetools::InnermostFailure(strTrace).c_str());
-    if (strTrace.find("Empty m_vsDatBlock") != std::string::npos ||
-        strTrace.find("Empty m_vsDatExTagBlock") != std::string::npos)
+    if (result.bEmptyRange)
         std::fprintf(stderr, "IndexBuild: no peptide of the database passes the filter in one of the mass ranges: "
                              "is the database empty, or the filter (masses, lengths, enzyme) too narrow?\n");
     else
@@ -341,7 +347,7 @@ int main(int argc, char **argv)
             Build(opt, filter, result);
         } catch (const std::exception &e) {
             capture.Restore();
-            ReportBuildFailure(opt, capture.Text(), e.what());
+            ReportBuildFailure(opt, result, capture.Text(), e.what());
             return 1;
         }
         capture.Restore();
