@@ -104,7 +104,7 @@ private:
     }
     template <class Rec, class SameFn>
     void _DeleteRePeptides(std::vector<Rec> &vRec, const char *szStep, const char *szEmpty, bool bBatched,
-                           SameFn fnSame);
+                           bool bAnnounce, SameFn fnSame);
     // The named modes of the cleave way and nDatFlow; fails for a pair no flow builds.
     CBuildModes _Modes(int nDatFlow, const char *szMethod) const;
     void _Load(const char *szWorkDir, const char *szDBName, const char *szEnzymeName, bool bMono,

@@ -193,16 +193,19 @@ void CPeptide2ProDatCreater::_HandOnPep2Pro(bool bBatched, std::FILE *fpText)
 // One pass over a sorted working vector: marks the first record of each group
 // of identical peptides, gives it the offset of its protein list and hands the
 // list on; fnSame tells whether a record belongs to the representative's group.
+// The step begins before anything can fail, so the log shows where a build stopped.
 template <class Rec, class SameFn>
 void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const char *szStep, const char *szEmpty,
-                                               bool bBatched, SameFn fnSame)
+                                               bool bBatched, bool bAnnounce, SameFn fnSame)
 {
-    if (vRec.empty()) {
-        m_bEmptyRange = true;
-        ThrowErr(CErrInfo(kClass, szStep, szEmpty));
-    }
-    GuardErr(kClass, szStep, "", kUnknown, [&] {
-        _Step(std::string(szStep) + "()", [&] {
+    _Step(std::string(szStep) + "()", [&] {
+        if (vRec.empty()) {
+            m_bEmptyRange = true;
+            ThrowErr(CErrInfo(kClass, szStep, szEmpty));
+        }
+        if (bAnnounce)
+            std::cout << "before while" << std::endl;
+        GuardErr(kClass, szStep, "", kUnknown, [&] {
             CFilePtr fpText;
             if (bBatched) {
                 // A batch holds at most one list per record, each of 4 bytes plus 4 per protein.
@@ -259,19 +262,17 @@ bool SameSQ(const _PEP_INFO_EX &x, const _PEP_INFO_EX &y)
 
 void CPeptide2ProDatCreater::_DeleteRePeptidesFlow0()
 {
-    _DeleteRePeptides(m_vsDatBlock, "_DeleteRePeptidesFlow0", "Empty m_vsDatBlock", false, SameSQ);
+    _DeleteRePeptides(m_vsDatBlock, "_DeleteRePeptidesFlow0", "Empty m_vsDatBlock", false, false, SameSQ);
 }
 
 void CPeptide2ProDatCreater::_DeleteRePeptidesFlow1()
 {
-    _DeleteRePeptides(m_vsDatBlock, "_DeleteRePeptidesFlow1", "Empty m_vsDatBlock", true, SameSQ);
+    _DeleteRePeptides(m_vsDatBlock, "_DeleteRePeptidesFlow1", "Empty m_vsDatBlock", true, false, SameSQ);
 }
 
 void CPeptide2ProDatCreater::_DeleteRePeptidesFlow2()
 {
-    if (!m_vsDatExTagBlock.empty())
-        std::cout << "before while" << std::endl;
-    _DeleteRePeptides(m_vsDatExTagBlock, "_DeleteRePeptidesFlow2", "Empty m_vsDatExTagBlock", true,
+    _DeleteRePeptides(m_vsDatExTagBlock, "_DeleteRePeptidesFlow2", "Empty m_vsDatExTagBlock", true, true,
                       [](const _PEP_INFO_EX_TAG &x, const _PEP_INFO_EX_TAG &y) {
                           return x.tMass == y.tMass && x.lfTag == y.lfTag;
                       });
