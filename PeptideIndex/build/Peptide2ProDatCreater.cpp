@@ -53,6 +53,13 @@ void CPeptide2ProDatCreater::SetCleaveWay(uint32_t tCleaveWay)
     m_tCleaveWay = tCleaveWay;
 }
 
+void CPeptide2ProDatCreater::SetPep2ProBatchSize(uint32_t tLists)
+{
+    if (tLists == 0)
+        ThrowErr(CErrInfo(kClass, "SetPep2ProBatchSize", "Batch size should not be zero!"));
+    m_tPep2ProSize = tLists;
+}
+
 CBuildModes CPeptide2ProDatCreater::_Modes(int nDatFlow, const char *szMethod) const
 {
     CBuildModes modes;

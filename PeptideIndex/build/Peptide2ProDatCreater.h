@@ -45,6 +45,9 @@ public:
     void SetSortWay(bool bSortWay) { m_bSortWay = bSortWay; }
     bool GetSortWay() const { return m_bSortWay; }
     void SetMassRange(double dfMassRange) { m_dfMassRange = dfMassRange; }
+    // Protein lists gathered before each write in the batched flows (0 and 1); at least 1.
+    void SetPep2ProBatchSize(uint32_t tLists);
+    uint32_t GetPep2ProBatchSize() const { return m_tPep2ProSize; }
     double GetMassRange() const { return m_dfMassRange; }
     void SetWorkDir(const char *szWorkDir);
     size_t _GetstPep2ProSize() const { return sizeof(_PEP_INFO_EX); }
