@@ -1,111 +1,109 @@
 // The IndexBuild command as a user runs it.
+#include "DigestedIndex.h"
+#include "IndexFiles.h"
+#include "RunProgram.h"
+#include "ScratchDir.h"
+#include "TestPaths.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
+#include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
+
+using namespace suitetest;
 
 namespace {
 
-struct CRun {
-    int nStatus;
-    std::string strOut;
-};
-
-std::string Dir()
-{
-    static std::string s = ::testing::TempDir() + "indexbuild_" + std::to_string(getpid()) + "/";
-    return s;
-}
-
-CRun RunBuild(const std::string &strArgs)
-{
-    std::string strCmd = "cd '" + Dir() + "' && '" SUITE_BIN_DIR "/IndexBuild' " + strArgs + " 2>&1";
-    CRun run{-1, ""};
-    FILE *fp = popen(strCmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, fp)) > 0)
-        run.strOut.append(buf, n);
-    int nStatus = pclose(fp);
-    run.nStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-    return run;
-}
-
-bool Exists(const std::string &strName) { return access((Dir() + strName).c_str(), F_OK) == 0; }
-
 class IndexBuildCmd : public ::testing::Test {
 protected:
+    // One folder for the suite: the builds run beside its databases.
+    static std::unique_ptr<CScratchDir> s_pDir;
+    static std::string Dir() { return s_pDir->Dir(); }
     static void SetUpTestSuite()
     {
-        ASSERT_EQ(std::system(("rm -rf '" + Dir() + "' && mkdir -p '" + Dir() + "'").c_str()), 0);
-        std::ofstream(Dir() + "mini.fasta") << ">A\nPEPTIDEKSAMPLER\n>B\nSAMPLERLVNELTEFAK\n";
-        std::ofstream(Dir() + "bad name.fasta") << ">A\nPEPTIDEK\n";
+        s_pDir = std::make_unique<CScratchDir>();
+        s_pDir->Write("mini.fasta", ">A\nPEPTIDEKSAMPLER\n>B\nSAMPLERLVNELTEFAK\n");
+        s_pDir->Write("bad name.fasta", ">A\nPEPTIDEK\n");
     }
-    static void TearDownTestSuite() { std::system(("rm -rf '" + Dir() + "'").c_str()); }
+    static void TearDownTestSuite() { s_pDir.reset(); }
+
+    // Both streams in strOut, in the order written.
+    static CRun RunBuild(const std::vector<std::string> &vArgs)
+    {
+        CRunOptions opt;
+        opt.strCwd = Dir();
+        opt.bMergeErr = true;
+        return RunProgram("IndexBuild", vArgs, opt);
+    }
+    static bool Exists(const std::string &strName) { return suitetest::Exists(Dir() + strName); }
 };
+
+std::unique_ptr<CScratchDir> IndexBuildCmd::s_pDir;
 
 } // namespace
 
 TEST_F(IndexBuildCmd, BuildsBesideTheDatabaseAndSummarises)
 {
-    CRun run = RunBuild("--quiet mini.fasta");
+    CRun run = RunBuild({"--quiet", "mini.fasta"});
     EXPECT_EQ(run.nStatus, 0) << run.strOut;
     EXPECT_NE(run.strOut.find("peptides      6 generated, 5 distinct"), std::string::npos) << run.strOut;
     EXPECT_TRUE(Exists("mini.Trypsin.mono.meta"));
     EXPECT_TRUE(Exists("mini.Trypsin.mono.0.pep.ex.dat"));
 
-    run = RunBuild("--quiet --peptide-only --enzyme LysC mini.fasta");
+    run = RunBuild({"--quiet", "--peptide-only", "--enzyme", "LysC", "mini.fasta"});
     EXPECT_EQ(run.nStatus, 0) << run.strOut;
     EXPECT_TRUE(Exists("mini.LysC.mono.0.pep.dat"));
 
-    run = RunBuild("--quiet --cleave-way non --min-len 4 --max-len 6 mini.fasta");
+    run = RunBuild({"--quiet", "--cleave-way", "non", "--min-len", "4", "--max-len", "6", "mini.fasta"});
     EXPECT_EQ(run.nStatus, 0) << run.strOut;
     EXPECT_NE(run.strOut.find("using --flow tag"), std::string::npos);
 
-    run = RunBuild("--quiet --average --cleave R --no-cleave P --enzyme-name ArgC_custom mini.fasta");
+    run = RunBuild(
+        {"--quiet", "--average", "--cleave", "R", "--no-cleave", "P", "--enzyme-name", "ArgC_custom", "mini.fasta"});
     EXPECT_EQ(run.nStatus, 0) << run.strOut;
     EXPECT_TRUE(Exists("mini.ArgC_custom.avrg.meta"));
 }
 
 TEST_F(IndexBuildCmd, UsageErrorsWriteNothing)
 {
-    const char *cases[] = {
-        "",
-        "missing.fasta",
-        "--bogus mini.fasta",
-        "--enzyme Pepsin mini.fasta",
-        "--cleave K --enzyme-name ../evil mini.fasta",
-        "--cleave K --enzyme-name .. mini.fasta",
-        "--cleave K mini.fasta",
-        "--cleave-way non --flow sequence mini.fasta",
-        "--min-mass 300 mini.fasta",
-        "--min-mass 5000 --max-mass 4000 mini.fasta",
-        "--max-len 101 mini.fasta",
-        "--memory 0 mini.fasta",
-        "--memory 5000 mini.fasta",
-        "--peptide-only --average mini.fasta",
-        "--aa /nonexistent/aa.ini mini.fasta",
-        "'bad name.fasta'",
-        "--missed",
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"missing.fasta"},
+        {"--bogus", "mini.fasta"},
+        {"--enzyme", "Pepsin", "mini.fasta"},
+        {"--cleave", "K", "--enzyme-name", "../evil", "mini.fasta"},
+        {"--cleave", "K", "--enzyme-name", "..", "mini.fasta"},
+        {"--cleave", "K", "mini.fasta"},
+        {"--cleave-way", "non", "--flow", "sequence", "mini.fasta"},
+        {"--min-mass", "300", "mini.fasta"},
+        {"--min-mass", "5000", "--max-mass", "4000", "mini.fasta"},
+        {"--max-len", "101", "mini.fasta"},
+        {"--memory", "0", "mini.fasta"},
+        {"--memory", "5000", "mini.fasta"},
+        {"--peptide-only", "--average", "mini.fasta"},
+        {"--aa", "/nonexistent/aa.ini", "mini.fasta"},
+        {"bad name.fasta"},
+        {"--missed"},
     };
-    for (const char *sz : cases) {
-        CRun run = RunBuild(sz);
-        EXPECT_EQ(run.nStatus, 2) << sz << "\n" << run.strOut;
-        EXPECT_NE(run.strOut.find("IndexBuild: "), std::string::npos) << sz;
+    for (const auto &vArgs : cases) {
+        std::string strArgs;
+        for (const std::string &s : vArgs)
+            strArgs += " [" + s + "]";
+        CRun run = RunBuild(vArgs);
+        EXPECT_EQ(run.nStatus, 2) << strArgs << "\n" << run.strOut;
+        EXPECT_NE(run.strOut.find("IndexBuild: "), std::string::npos) << strArgs;
     }
     EXPECT_FALSE(Exists("bad name.Trypsin.mono.meta"));
     EXPECT_FALSE(Exists("mini...evil.mono.meta"));
-    EXPECT_EQ(RunBuild("--help").nStatus, 0);
-    EXPECT_NE(RunBuild("--version").strOut.find("IndexBuild "), std::string::npos);
+    EXPECT_EQ(RunBuild({"--help"}).nStatus, 0);
+    EXPECT_NE(RunBuild({"--version"}).strOut.find("IndexBuild "), std::string::npos);
 }
 
 TEST_F(IndexBuildCmd, FailedBuildExitsOneWithTheFailureText)
 {
-    std::ofstream(Dir() + "tiny.fasta") << ">A\nGGGK\n";
-    CRun run = RunBuild("--quiet tiny.fasta");
+    s_pDir->Write("tiny.fasta", ">A\nGGGK\n");
+    CRun run = RunBuild({"--quiet", "tiny.fasta"});
     EXPECT_EQ(run.nStatus, 1) << run.strOut;
     EXPECT_NE(run.strOut.find("Empty m_vsDatBlock"), std::string::npos) << run.strOut;
     EXPECT_NE(run.strOut.find("no peptide of the database passes the filter"), std::string::npos);
@@ -114,9 +112,10 @@ TEST_F(IndexBuildCmd, FailedBuildExitsOneWithTheFailureText)
 
 TEST_F(IndexBuildCmd, Mass2PepWritesThePairsAndCountsThem)
 {
-    for (const char *szArgs : {"--mass2pep mini.fasta", "--mass2pep --average --memory 1 mini.fasta"}) {
-        SCOPED_TRACE(szArgs);
-        CRun run = RunBuild(szArgs);
+    for (const std::vector<std::string> &vArgs : {std::vector<std::string>{"--mass2pep", "mini.fasta"},
+                                                  {"--mass2pep", "--average", "--memory", "1", "mini.fasta"}}) {
+        SCOPED_TRACE(vArgs[1]);
+        CRun run = RunBuild(vArgs);
         EXPECT_EQ(run.nStatus, 0) << run.strOut;
         // One progress line per range, none of the library's per-peptide lines.
         EXPECT_NE(run.strOut.find("mass-to-peptide index: range 1 of 1, 5 peptides, 5 distinct masses\n"),
@@ -129,6 +128,68 @@ TEST_F(IndexBuildCmd, Mass2PepWritesThePairsAndCountsThem)
     EXPECT_TRUE(Exists("mini.Trypsin.mono.0.mass2pep.idx"));
     EXPECT_TRUE(Exists("mini.Trypsin.average.0.mass2pep.dat"));
     EXPECT_FALSE(Exists("idx.txt")); // listings only with --dump
-    CRun run = RunBuild("--quiet --mass2pep mini.fasta");
+    CRun run = RunBuild({"--quiet", "--mass2pep", "mini.fasta"});
     EXPECT_EQ(run.strOut.find("mass-to-peptide index: range"), std::string::npos) << run.strOut;
+}
+
+// Every digestion and filter option reaches the index: the meta file names the
+// settings, and the peptides are those the library's digestion gives with them.
+TEST_F(IndexBuildCmd, OptionsShowInTheMetaFileAndThePeptides)
+{
+    const std::vector<std::string> vProteins = {"PEPTIDEKSAMPLER", "SAMPLERLVNELTEFAK"};
+    struct Case {
+        std::vector<std::string> vArgs;
+        const char *szMeta;
+        uint32_t tCleaveWay;
+        proteomics_sdk::CEnzyme enzyme;
+        bool bMono;
+        uint32_t tMissed, tMinLen, tMaxLen;
+        double lfMinMass, lfMaxMass;
+    };
+    const proteomics_sdk::CEnzyme trypsin("Trypsin", "KR", "P", false);
+    const Case cases[] = {
+        {{}, "mini.Trypsin.mono.meta", 0, trypsin, true, 3, 4, 100, 400, 10000},
+        {{"--cleave-way", "semi", "--missed", "1", "--min-mass", "500", "--max-mass", "1500.5"},
+         "mini.Trypsin.mono.meta", 1, trypsin, true, 1, 4, 100, 500, 1500.5},
+        // Non-specific digestion takes lengths below its maximum: one past --max-len.
+        {{"--cleave-way", "non", "--min-len", "4", "--max-len", "6"}, "mini.Trypsin.mono.meta", 2, trypsin, true, 3, 4, 7,
+         400, 10000},
+        {{"--average", "--enzyme", "LysC", "--min-len", "5", "--max-len", "12"}, "mini.LysC.avrg.meta", 0,
+         proteomics_sdk::CEnzyme("LysC", "K", "P", false), false, 3, 5, 12, 400, 10000},
+        {{"--cleave", "R", "--no-cleave", "P", "--enzyme-name", "ArgC_custom", "--missed", "0"},
+         "mini.ArgC_custom.mono.meta", 0, proteomics_sdk::CEnzyme("ArgC_custom", "R", "P", false), true, 0, 4, 100, 400,
+         10000},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> vArgs = c.vArgs;
+        vArgs.insert(vArgs.begin(), "--quiet");
+        vArgs.push_back("mini.fasta");
+        std::string strArgs;
+        for (const std::string &s : vArgs)
+            strArgs += " " + s;
+        SCOPED_TRACE(strArgs);
+        const CRun run = RunBuild(vArgs);
+        ASSERT_EQ(run.nStatus, 0) << run.strOut;
+
+        PeptideIndex::_META_HEAD head;
+        const auto vRanges = ReadIndex(Dir(), c.szMeta, &head);
+        EXPECT_EQ(std::string(head.cEnzyme), c.enzyme.m_strName);
+        EXPECT_EQ(head.bMono, c.bMono);
+        EXPECT_EQ(static_cast<uint32_t>(head.tMissCleaveSites), c.tMissed);
+        EXPECT_EQ(head.tMinLength, c.tMinLen);
+        EXPECT_EQ(head.tMaxLength, c.tMaxLen);
+        EXPECT_EQ(head.tMinMass, static_cast<uint32_t>(c.lfMinMass * 100000));
+        EXPECT_EQ(head.tMaxMass, static_cast<uint32_t>(c.lfMaxMass * 100000));
+
+        PeptideIndex::CPepFilter filter;
+        filter.SetMaxMissedClvg(c.tMissed);
+        filter.SetMinPepLength(c.tMinLen);
+        filter.SetMaxPepLength(c.tMaxLen);
+        filter.SetMinPepMass(c.lfMinMass);
+        filter.SetMaxPepMass(c.lfMaxMass);
+        const CDigestedIndex expected = DigestIndex(vProteins, c.tCleaveWay, c.enzyme, filter, c.bMono);
+        ASSERT_FALSE(expected.vPep.empty());
+        EXPECT_EQ(Lines(ByMassAndSequence(vRanges)), Lines(expected.vPep));
+        EXPECT_EQ(head.tPepSQNum, expected.lGenerated);
+    }
 }
