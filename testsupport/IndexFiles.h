@@ -9,6 +9,7 @@
 #include "IndexRecordIO.h"
 #include "MetaReader.h"
 #include "ProteinRandomReaderFactory.h"
+#include "RecordStreams.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ inline std::vector<std::vector<CIndexedPep>> ReadIndex(const std::string &strDir
             pStore->ReadPepSQ(pep.strSQ, pep.stRec.tPos, pep.stRec.cLen);
             EXPECT_EQ(std::ftell(fpList), static_cast<long>(pep.stRec.tInvertedFilesPos));
             PeptideIndex::_PEP2PRO list;
-            EXPECT_TRUE(fpList && PeptideIndex::ReadPep2Pro(fpList, list));
+            EXPECT_TRUE(fpList && ReadPep2Pro(fpList, list));
             pep.vtProID = list.vtProID;
             vPep.push_back(pep);
         }

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "PeptideIndex.h"
@@ -50,19 +49,6 @@ void AppendPep2Pro(std::vector<unsigned char> &vcBuf, const _PEP2PRO &stPep2Pro)
 // Byte size of a protein list of tProNum entries: the step between
 // consecutive tInvertedFilesPos values.
 inline uint64_t Pep2ProSize(uint32_t tProNum) { return 4 + 4 * uint64_t(tProNum); }
-
-// Stream forms at the current file position. They return false on a short
-// read or write (or, for lists, a count that disagrees with the vector) and
-// leave the failure report to the caller.
-bool WritePepInfoEx(FILE *fp, const _PEP_INFO_EX &stPep);
-bool WritePepInfoEx(FILE *fp, const _PEP_INFO_EX_TAG &stPep);
-bool ReadPepInfoEx(FILE *fp, _PEP_INFO_EX &stPep);
-bool WritePepInfo(FILE *fp, const _PEP_INFO &stPep);
-bool ReadPepInfo(FILE *fp, _PEP_INFO &stPep);
-bool WritePep2Pro(FILE *fp, const _PEP2PRO &stPep2Pro);
-// Grows the list as the numbers arrive, so a corrupt count ends in a short
-// read, not a huge allocation. stPep2Pro is only changed on success.
-bool ReadPep2Pro(FILE *fp, _PEP2PRO &stPep2Pro);
 
 } // namespace PeptideIndex
 

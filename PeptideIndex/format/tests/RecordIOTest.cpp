@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "IndexRecordIO.h"
+#include "RecordStreams.h"
 
 using namespace PeptideIndex;
+using namespace suitetest;
 
 namespace {
 
