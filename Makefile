@@ -6,7 +6,7 @@ PACKAGES := cmake g++ make libace-dev libgtest-dev mmseqs2-examples emboss-test 
 DB_GZ := /usr/share/doc/mmseqs2/example-data/DB.fasta.gz
 DEMO_DIR ?= $(BUILD_DIR)/demo
 
-.PHONY: all deps build test test-asan demo install-check package clean
+.PHONY: all deps build test test-asan demo install-check package clean fuzz
 
 all: build
 
@@ -48,6 +48,32 @@ demo: deps
 	   cmake --build $(BUILD_DIR) -j $(JOBS) --target $(DEMO_PROGRAMS); } > $(BUILD_DIR)/demo-build.log 2>&1 || \
 	  { cat $(BUILD_DIR)/demo-build.log; exit 1; }
 	@bash tools/demo.sh $(BUILD_DIR) $(DEMO_DIR) $(DB_GZ)
+
+# libFuzzer targets (fuzz/), built with clang in FUZZ_BUILD_DIR; each runs FUZZ_SECONDS on a copy of
+# its seed corpus (name:max_len below). Any crash, leak, hang, huge allocation or wrong answer fails;
+# its input is kept in FUZZ_BUILD_DIR/run/<target>/artifacts.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 30
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_TARGETS := fasta_reader:4096 dat_reader:4096 seqstore_load:2048 aa_ini:4096 option_tool:2048 pquery:1024 \
+                meta_reader:1024 peptide_reader:1024 mass2pep_reader:256
+fuzz: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
+	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DFUZZ=ON >/dev/null
+	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target $(foreach t,$(FUZZ_TARGETS),fuzz_$(firstword $(subst :, ,$(t))))
+	@failed=""; for pair in $(FUZZ_TARGETS); do \
+	  t=$${pair%%:*}; len=$${pair##*:}; run=$(FUZZ_BUILD_DIR)/run/$$t; \
+	  rm -rf $$run && mkdir -p $$run/corpus $$run/artifacts && cp fuzz/corpus/$$t/* $$run/corpus/; \
+	  if $(FUZZ_BUILD_DIR)/bin/fuzz_$$t $$run/corpus -max_total_time=$(FUZZ_SECONDS) -max_len=$$len -timeout=10 \
+	       -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix=$$run/artifacts/ \
+	       > $$run/log 2>&1; then \
+	    echo "fuzz_$$t: $$(grep -o 'number_of_executed_units: [0-9]*' $$run/log | grep -o '[0-9]*') runs, no finding"; \
+	  else \
+	    echo "fuzz_$$t: FINDING (input in $$run/artifacts)"; grep -E 'ERROR|SUMMARY|WRONG|#[0-9]+ 0x' $$run/log | head -25; \
+	    failed="$$failed $$t"; \
+	  fi; \
+	done; \
+	if [ -n "$$failed" ]; then echo "Fuzzing found faults in:$$failed"; exit 1; fi
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)

@@ -1,0 +1,82 @@
+#ifndef FUZZ_FUZZSUPPORT_H
+#define FUZZ_FUZZSUPPORT_H
+
+// What every fuzz target shares: a scratch folder of its own process, file
+// writing, the fixture index and the answer checks.
+
+#include <sanitizer/common_interface_defs.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fuzz {
+
+// One folder per process under the system's temp folder, removed at exit, so
+// parallel fuzzers never share files and nothing lands in the repository.
+class CScratch {
+public:
+    static const std::string &Dir()
+    {
+        static CScratch scratch;
+        return scratch.m_strDir;
+    }
+
+private:
+    CScratch()
+    {
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("pepfuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        m_strDir = path.string() + "/";
+    }
+    ~CScratch()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_strDir, ec);
+    }
+    std::string m_strDir;
+};
+
+inline void WriteFile(const std::string &strPath, const uint8_t *p, size_t n)
+{
+    std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(p), static_cast<std::streamsize>(n));
+    if (!out)
+        std::abort(); // a fuzzer that cannot write its input would test nothing
+}
+
+inline void CopyFile(const std::string &strFrom, const std::string &strTo)
+{
+    std::filesystem::copy_file(strFrom, strTo, std::filesystem::copy_options::overwrite_existing);
+}
+
+// The small valid index built by fuzz_make_seeds (fuzz/fixture).
+inline std::string FixtureDir() { return FUZZ_FIXTURE_DIR "/"; }
+
+// Answer checks (a success must carry the right answer) are on unless
+// FUZZ_CRASH_ONLY=1, which leaves only crashes, hangs and huge allocations.
+inline bool CheckAnswers()
+{
+    static const bool bCheck = [] {
+        const char *sz = std::getenv("FUZZ_CRASH_ONLY");
+        return !(sz && std::string(sz) == "1");
+    }();
+    return bCheck;
+}
+
+// A wrong answer given with success: reported like a crash.
+[[noreturn]] inline void WrongAnswer(const std::string &strWhat)
+{
+    // The sanitizers' report stream stays open when libFuzzer silences stderr.
+    __sanitizer_report_error_summary(("WRONG ANSWER: " + strWhat).c_str());
+    std::abort();
+}
+
+} // namespace fuzz
+
+#endif
