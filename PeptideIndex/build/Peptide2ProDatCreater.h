@@ -3,6 +3,7 @@
 
 #include "BuildModes.h"
 #include "Enzyme.h"
+#include "EnzymeTable.h"
 #include "IndexFile.h"
 #include "MetaCreater.h"
 #include "PepFilter.h"
@@ -122,7 +123,7 @@ private:
     std::string m_strAAListPath;
     std::string m_strWorkDir;
     ProteinIndex::CProteinRandomReaderFactory m_factory;
-    proteomics_sdk::CEnzyme m_enzyme{"Trypsin", "KR", "P", false};
+    proteomics_sdk::CEnzyme m_enzyme = proteomics_sdk::DefaultEnzyme();
     CPepFilter *m_pFilter = nullptr;
     CMetaCreater m_CMetaCreater;
     std::vector<_PEP_INFO_EX> m_vsDatBlock;

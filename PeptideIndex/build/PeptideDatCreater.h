@@ -2,6 +2,7 @@
 #define PEPTIDEINDEX_PEPTIDEDATCREATER_H
 
 #include "Enzyme.h"
+#include "EnzymeTable.h"
 #include "MetaCreater.h"
 #include "PepFilter.h"
 #include "PeptideIndex.h"
@@ -71,7 +72,7 @@ private:
     std::string m_strAAListPath;
     std::string m_strWorkDir;
     ProteinIndex::CProteinRandomReaderFactory m_factory;
-    proteomics_sdk::CEnzyme m_enzyme{"Trypsin", "KR", "P", false};
+    proteomics_sdk::CEnzyme m_enzyme = proteomics_sdk::DefaultEnzyme();
     CPepFilter *m_pFilter = nullptr;
     CMetaCreater m_CMetaCreater;
     std::vector<_PEP_INFO> m_vsDatBlock;

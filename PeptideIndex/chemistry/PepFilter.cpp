@@ -8,15 +8,10 @@ namespace PeptideIndex {
 
 namespace {
 
-const double kMinMass = 400.0;
-const double kMaxMass = 10000.0;
-const uint32_t kMinLength = 4;
-const uint32_t kMaxLength = 100;
-
 // The rejected mass is printed rounded half up, truncated toward zero.
 void CheckMass(double lfMass, const char *szMethod, const char *szLabel)
 {
-    if (lfMass >= kMinMass && lfMass <= kMaxMass)
+    if (lfMass >= CPepFilter::MIN_PEP_MASS && lfMass <= CPepFilter::MAX_PEP_MASS)
         return;
     CErrInfo err("CPepFilter", szMethod, "Mass invalid");
     double lfRounded = lfMass + 0.5;
@@ -27,7 +22,7 @@ void CheckMass(double lfMass, const char *szMethod, const char *szLabel)
 
 void CheckLength(uint32_t tLength, const char *szMethod)
 {
-    if (tLength >= kMinLength && tLength <= kMaxLength)
+    if (tLength >= CPepFilter::MIN_PEP_LENGTH && tLength <= CPepFilter::MAX_PEP_LENGTH)
         return;
     CErrInfo err("CPepFilter", szMethod, "Length invalid");
     err.Append(proteomics_sdk::ErrNum("tMax = ", tLength));

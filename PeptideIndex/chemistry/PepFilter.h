@@ -6,10 +6,18 @@
 namespace PeptideIndex {
 
 // Mass, length and missed-cleavage limits of the peptides an index keeps.
-// Setters keep lengths in [4, 100] and masses in [400, 10000] Da; they do not
+// Setters keep lengths and masses within the limits below; they do not
 // compare minimum with maximum.
 class CPepFilter {
 public:
+    // What the setters accept; a new filter spans all of it.
+    static constexpr uint32_t MIN_PEP_LENGTH = 4;
+    static constexpr uint32_t MAX_PEP_LENGTH = 100;
+    static constexpr double MIN_PEP_MASS = 400.0;
+    static constexpr double MAX_PEP_MASS = 10000.0;
+    // Missed cleavages a new filter allows.
+    static constexpr uint32_t DEFAULT_MAX_MISSED_CLVG = 3;
+
     CPepFilter() = default;
 
     uint32_t GetMaxMissedClvg() const { return m_tMaxMissedClvg; }
@@ -43,11 +51,11 @@ public:
     }
 
 private:
-    uint32_t m_tMaxMissedClvg = 3;
-    uint32_t m_tMinPepLength = 4;
-    uint32_t m_tMaxPepLength = 100;
-    double m_lfMinPepMass = 400.0;
-    double m_lfMaxPepMass = 10000.0;
+    uint32_t m_tMaxMissedClvg = DEFAULT_MAX_MISSED_CLVG;
+    uint32_t m_tMinPepLength = MIN_PEP_LENGTH;
+    uint32_t m_tMaxPepLength = MAX_PEP_LENGTH;
+    double m_lfMinPepMass = MIN_PEP_MASS;
+    double m_lfMaxPepMass = MAX_PEP_MASS;
     double m_lfMinPepMassAllowed = 0.0;
     double m_lfMaxPepMassAllowed = 0.0;
 };

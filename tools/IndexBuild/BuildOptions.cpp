@@ -9,17 +9,6 @@
 
 namespace {
 
-struct EnzymeRow {
-    const char *szName, *szCleave, *szNotCleave;
-    bool bNTerm;
-};
-
-const EnzymeRow kEnzymes[] = {
-    {"Trypsin", "KR", "P", false}, {"Trypsin_P", "KR", "", false}, {"LysC", "K", "P", false},
-    {"LysN", "K", "", true},       {"ArgC", "R", "P", false},      {"AspN", "D", "", true},
-    {"GluC", "E", "P", false},     {"Chymotrypsin", "FWYL", "P", false},
-};
-
 bool ParseUnsigned(const char *sz, uint32_t &t)
 {
     if (!sz || !*sz || *sz == '-')
@@ -65,28 +54,11 @@ bool IsSafeName(const std::string &strName)
     return true;
 }
 
-bool FindEnzyme(const std::string &strName, proteomics_sdk::CEnzyme &enzyme)
-{
-    for (const EnzymeRow &r : kEnzymes)
-        if (strName == r.szName) {
-            enzyme = proteomics_sdk::CEnzyme(r.szName, r.szCleave, r.szNotCleave, r.bNTerm);
-            return true;
-        }
-    return false;
-}
-
-std::vector<std::string> EnzymeNames()
-{
-    std::vector<std::string> v;
-    for (const EnzymeRow &r : kEnzymes)
-        v.push_back(r.szName);
-    return v;
-}
-
 void PrintBuildUsage(std::FILE *fp)
 {
+    using PeptideIndex::CPepFilter;
     std::string strEnzymes;
-    for (const std::string &s : EnzymeNames())
+    for (const std::string &s : proteomics_sdk::EnzymeNames())
         strEnzymes += (strEnzymes.empty() ? "" : ", ") + s;
     std::fprintf(fp,
                  "Usage: IndexBuild [options] DATABASE   (FASTA, .fasta.gz or Swiss-Prot DAT)\n"
@@ -94,16 +66,16 @@ void PrintBuildUsage(std::FILE *fp)
                  "written beside DATABASE and named after it, the enzyme and the mass kind.\n"
                  "\n"
                  "Digestion:\n"
-                 "  --enzyme NAME         %s (default Trypsin)\n"
+                 "  --enzyme NAME         %s (default %s)\n"
                  "  --cleave RESIDUES     custom enzyme: cleavage residues (with --enzyme-name)\n"
                  "  --no-cleave RESIDUES  custom enzyme: residues that block a cut when they follow\n"
                  "  --n-term              custom enzyme: cut before the residue (default after)\n"
                  "  --enzyme-name NAME    custom enzyme: its name in the index file names\n"
                  "  --cleave-way WAY      specific (default), semi or non\n"
-                 "  --missed N            maximum missed cleavages (default 3)\n"
+                 "  --missed N            maximum missed cleavages (default %u)\n"
                  "Filter:\n"
-                 "  --min-len N, --max-len N      peptide length, 4..100 (default 4 and 100)\n"
-                 "  --min-mass DA, --max-mass DA  residue mass, 400..10000 (default 400 and 10000)\n"
+                 "  --min-len N, --max-len N      peptide length, %u..%u (default %u and %u)\n"
+                 "  --min-mass DA, --max-mass DA  residue mass, %g..%g (default %g and %g)\n"
                  "  --average             average masses (default monoisotopic)\n"
                  "  --aa FILE             amino-acid table (default: the shipped aa.ini)\n"
                  "Build:\n"
@@ -122,7 +94,10 @@ void PrintBuildUsage(std::FILE *fp)
                  "  --help, --version\n"
                  "\n"
                  "Exit status: 0 built, 1 the build failed, 2 usage error.\n",
-                 strEnzymes.c_str());
+                 strEnzymes.c_str(), proteomics_sdk::DefaultEnzyme().m_strName.c_str(),
+                 CPepFilter::DEFAULT_MAX_MISSED_CLVG, CPepFilter::MIN_PEP_LENGTH, CPepFilter::MAX_PEP_LENGTH,
+                 CPepFilter::MIN_PEP_LENGTH, CPepFilter::MAX_PEP_LENGTH, CPepFilter::MIN_PEP_MASS,
+                 CPepFilter::MAX_PEP_MASS, CPepFilter::MIN_PEP_MASS, CPepFilter::MAX_PEP_MASS);
 }
 
 ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::string &strError)
@@ -193,12 +168,14 @@ ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::st
                 bMissedSet = true;
             } else if (strArg == "--min-len" || strArg == "--max-len") {
                 uint32_t t;
-                if (!ParseUnsigned(sz, t) || t < 4 || t > 100)
+                if (!ParseUnsigned(sz, t) || t < PeptideIndex::CPepFilter::MIN_PEP_LENGTH ||
+                    t > PeptideIndex::CPepFilter::MAX_PEP_LENGTH)
                     return fnBad(sz);
                 (strArg == "--min-len" ? opt.tMinLen : opt.tMaxLen) = t;
             } else if (strArg == "--min-mass" || strArg == "--max-mass") {
                 double lf;
-                if (!ParseDouble(sz, lf) || lf < 400.0 || lf > 10000.0)
+                if (!ParseDouble(sz, lf) || lf < PeptideIndex::CPepFilter::MIN_PEP_MASS ||
+                    lf > PeptideIndex::CPepFilter::MAX_PEP_MASS)
                     return fnBad(sz);
                 (strArg == "--min-mass" ? opt.lfMinMass : opt.lfMaxMass) = lf;
             } else if (strArg == "--flow") {
@@ -268,7 +245,7 @@ ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::st
             return ParseResult::UsageError;
         }
         opt.enzyme = proteomics_sdk::CEnzyme(strCustomName, strCleave, strNoCleave, bNTerm);
-    } else if (!strEnzymeName.empty() && !FindEnzyme(strEnzymeName, opt.enzyme)) {
+    } else if (!strEnzymeName.empty() && !proteomics_sdk::FindEnzyme(strEnzymeName, opt.enzyme)) {
         strError = "unknown enzyme " + strEnzymeName + " (see --help)";
         return ParseResult::UsageError;
     }

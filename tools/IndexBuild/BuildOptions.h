@@ -2,7 +2,8 @@
 #define TOOLS_BUILDOPTIONS_H
 
 #include "DatabaseInput.h"
-#include "Enzyme.h"
+#include "EnzymeTable.h"
+#include "PepFilter.h"
 
 #include <cstdint>
 #include <string>
@@ -15,11 +16,11 @@ struct CBuildOptions {
     std::string strDBName;    // its file name without ".fasta" / ".fa" (and ".gz", ".dat")
     DatabaseKind eKind = DatabaseKind::Fasta;
     std::string strFasta;     // compressed or DAT input: the FASTA written beside it, which the index uses
-    proteomics_sdk::CEnzyme enzyme{"Trypsin", "KR", "P", false};
+    proteomics_sdk::CEnzyme enzyme = proteomics_sdk::DefaultEnzyme();
     uint32_t tCleaveWay = 0;
-    uint32_t tMissed = 3;
-    uint32_t tMinLen = 4, tMaxLen = 100;
-    double lfMinMass = 400.0, lfMaxMass = 10000.0;
+    uint32_t tMissed = PeptideIndex::CPepFilter::DEFAULT_MAX_MISSED_CLVG;
+    uint32_t tMinLen = PeptideIndex::CPepFilter::MIN_PEP_LENGTH, tMaxLen = PeptideIndex::CPepFilter::MAX_PEP_LENGTH;
+    double lfMinMass = PeptideIndex::CPepFilter::MIN_PEP_MASS, lfMaxMass = PeptideIndex::CPepFilter::MAX_PEP_MASS;
     bool bMono = true;
     int nFlow = -1; // -1: chosen from the cleave way
     uint32_t tMemoryMiB = 512;
@@ -39,8 +40,5 @@ ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::st
 void PrintBuildUsage(std::FILE *fp);
 // Names that become parts of file names: letters, digits, "_", "-" and "." only.
 bool IsSafeName(const std::string &strName);
-// The built-in enzymes, by name.
-bool FindEnzyme(const std::string &strName, proteomics_sdk::CEnzyme &enzyme);
-std::vector<std::string> EnzymeNames();
 
 #endif

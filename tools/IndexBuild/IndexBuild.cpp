@@ -162,10 +162,9 @@ void WriteMass2Pep(const CBuildOptions &opt, CBuildResult &result)
 // Non-specific digestion keeps peptides shorter than the filter's maximum
 // length, the other modes up to it; the command's lengths are inclusive in
 // every mode, so it asks the library for one more where it can.
-constexpr uint32_t LIBRARY_MAX_LENGTH = 100;
 uint32_t FilterMaxLength(const CBuildOptions &opt)
 {
-    return opt.tCleaveWay == 2 ? std::min(opt.tMaxLen + 1, LIBRARY_MAX_LENGTH) : opt.tMaxLen;
+    return opt.tCleaveWay == 2 ? std::min(opt.tMaxLen + 1, PeptideIndex::CPepFilter::MAX_PEP_LENGTH) : opt.tMaxLen;
 }
 uint32_t IndexedMaxLength(const CBuildOptions &opt)
 {
