@@ -70,8 +70,10 @@ int main(int argc, char **argv)
             calc.SetAAPath(strAA);
             calc.SetMapAA();
         }
-    } catch (const std::exception &) {
-        return 1; // the failure text has already been written to the error stream
+    } catch (const std::exception &e) {
+        // The table reader throws without writing: without this the user sees nothing.
+        std::fprintf(stderr, "PepMass: cannot read the amino-acid table %s\n%s", strAA.c_str(), e.what());
+        return 1;
     }
     if (!strAA.empty()) {
         // The table reader falls back silently; a user must hear about it.
