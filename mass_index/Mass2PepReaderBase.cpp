@@ -73,17 +73,24 @@ void CMass2PepReaderBase::_GetIDs(CMass2PepPair &pair, uint32_t tMin, uint32_t t
         else
             hi = mid;
     }
-    uint64_t tPrev = 0;
+    uint64_t tPrev = 0, tPrevStart = 0;
     bool bFirst = true;
     for (uint64_t j = lo; j < pair.IdxNum(); ++j) {
         pair.ReadIdx(j, tMass, tStart);
         if (tMass > tMax)
             break;
-        if ((!bFirst && tMass <= tPrev) || tStart >= pair.DatNum())
+        // Each mass owns at least one dat entry, so starts ascend strictly.
+        if ((!bFirst && (tMass <= tPrev || tStart <= tPrevStart)) || tStart >= pair.DatNum())
             _Fail("_GetIDs", "Damaged index file!",
                   {"strFileName = " + pair.IdxPath(), "tEntry = " + std::to_string(j)});
-        vtID.push_back(pair.ReadDat(tStart));
+        // Identifiers ascend with mass, within a dat file and from one to the next.
+        const uint32_t tID = pair.ReadDat(tStart);
+        if (!vtID.empty() && tID <= vtID.back())
+            _Fail("_GetIDs", "Damaged data file!",
+                  {"strFileName = " + pair.DatPath(), "tEntry = " + std::to_string(tStart)});
+        vtID.push_back(tID);
         tPrev = tMass;
+        tPrevStart = tStart;
         bFirst = false;
     }
 }
