@@ -16,7 +16,7 @@
 
 namespace fuzz {
 
-// One folder per process under the system's temp folder, removed at exit, so
+// One folder per process under /dev/shm or the temp folder, removed at exit, so
 // parallel fuzzers never share files and nothing lands in the repository.
 class CScratch {
 public:
@@ -29,8 +29,12 @@ public:
 private:
     CScratch()
     {
-        const std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("pepfuzz-" + std::to_string(::getpid()));
+        // Every input is written to disk: memory-backed /dev/shm keeps that from dominating the run.
+        std::error_code ec;
+        const std::filesystem::path base = !std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm", ec)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        const std::filesystem::path path = base / ("pepfuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
         m_strDir = path.string() + "/";
     }
