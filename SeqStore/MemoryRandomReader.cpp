@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,34 @@ const char *ResidueRunEnd(const char *p, const char *pEnd)
     }
 #endif
     while (p < pEnd && IsResidue(static_cast<unsigned char>(*p)))
+        ++p;
+    return p;
+}
+
+// The first byte from p on that is not an uppercase residue letter, or pEnd:
+// sequence lines are nearly all such bytes; the rest is handled one by one.
+const char *LetterRunEnd(const char *p, const char *pEnd)
+{
+#ifdef __SSE2__
+    const __m128i vBelow = _mm_set1_epi8('A' - 1), vAbove = _mm_set1_epi8('Z' + 1);
+    for (; pEnd - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i vLetter = _mm_and_si128(_mm_cmpgt_epi8(v, vBelow), _mm_cmplt_epi8(v, vAbove));
+        const unsigned uOther = ~unsigned(_mm_movemask_epi8(vLetter)) & 0xFFFFu;
+        if (uOther)
+            return p + __builtin_ctz(uOther);
+    }
+#else
+    const uint64_t ONES = 0x0101010101010101ull, HIGHS = 0x8080808080808080ull;
+    for (; pEnd - p >= 8; p += 8) {
+        uint64_t x;
+        std::memcpy(&x, p, 8);
+        // High bit of a byte set: below 'A', or above 'Z' (or 0x80 and up).
+        if ((((x - ONES * 'A') & ~x) | (x + ONES * (127 - 'Z')) | x) & HIGHS)
+            break;
+    }
+#endif
+    while (p < pEnd && *p >= 'A' && *p <= 'Z')
         ++p;
     return p;
 }
@@ -148,15 +177,33 @@ private:
     }
     // Residues from p up to the line end, which it returns, or pEnd.
     const char *_AppendResidues(const char *p, const char *pEnd);
-    [[noreturn]] void _Throw(const char *szDetail, const std::string &strInfo = "") const;
+    [[noreturn]] void _Throw(const char *szDetail, std::initializer_list<std::string> ilInfo = {}) const;
+
+    // The protein being read, for failure texts.
+    std::string _Protein() const { return m_vtACPos.empty() ? "" : "strProtein = " + m_strAC.substr(m_vtACPos.back()); }
 
     EState m_eState = LINE_START;
     size_t m_tLine = 0;
+    size_t m_tBomSeen = 0;    // bytes of a UTF-8 byte-order mark matched at the start
+    bool m_bBomDone = false;
+    size_t m_tStopLine = 0;   // line of a '*' seen in the current protein, 0 for none
 };
 
 void CMemoryRandomReader::CFastaParser::Feed(const char *p, size_t n)
 {
     const char *const pEnd = p + n;
+    // A byte-order mark some editors put at the start of a text file.
+    static const unsigned char acBom[3] = {0xEF, 0xBB, 0xBF};
+    while (!m_bBomDone && p < pEnd) {
+        if (static_cast<unsigned char>(*p) != acBom[m_tBomSeen]) {
+            if (m_tBomSeen)
+                _Throw("Invalid byte in a sequence line!", {"cByte = " + std::to_string(acBom[0])});
+            m_bBomDone = true;
+            break;
+        }
+        ++p;
+        m_bBomDone = ++m_tBomSeen == 3;
+    }
     while (p < pEnd) {
         switch (m_eState) {
         case LINE_START:
@@ -166,6 +213,7 @@ void CMemoryRandomReader::CFastaParser::Feed(const char *p, size_t n)
                 m_vtProPos.push_back(m_sqBuffer.size());
                 _AppendGap();
                 m_vtACPos.push_back(m_strAC.size());
+                m_tStopLine = 0;
                 m_eState = ACCESSION;
             } else {
                 m_eState = SEQUENCE;
@@ -200,20 +248,36 @@ const char *CMemoryRandomReader::CFastaParser::_AppendResidues(const char *p, co
     char *const pOut0 = m_sqBuffer.Room(pEnd - p);
     char *pOut = pOut0;
     while (p < pEnd) {
-        if (!m_vtProPos.empty()) {
-            const char *q = ResidueRunEnd(p, pEnd);
+        if (!m_vtProPos.empty() && !m_tStopLine) {
+            const char *q = LetterRunEnd(p, pEnd);
             std::memcpy(pOut, p, q - p);
             pOut += q - p;
             p = q;
         }
         if (p == pEnd || *p == '\n')
             break;
-        const unsigned char c = static_cast<unsigned char>(*p++);
+        unsigned char c = static_cast<unsigned char>(*p++);
         if (IsBlank(c))
             continue;
-        if (!IsResidue(c))
-            _Throw("Invalid byte in a sequence line!", "cByte = " + std::to_string(c));
-        _Throw("Sequence text before the first header line!");
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<unsigned char>(c - 'a' + 'A'); // soft-masked residues are residues
+        if (c >= 'A' && c <= 'Z') {
+            if (m_vtProPos.empty())
+                _Throw("Sequence text before the first header line!");
+            if (m_tStopLine)
+                _Throw("Stop mark '*' before the end of the sequence!",
+                       {_Protein(), "tStopLine = " + std::to_string(m_tStopLine)});
+            *pOut++ = static_cast<char>(c);
+        } else if (c == '*' && !m_vtProPos.empty() && !m_tStopLine) {
+            m_tStopLine = m_tLine; // the end of the protein, unless a residue follows
+        } else if (!IsResidue(c)) {
+            _Throw("Invalid byte in a sequence line!", {"cByte = " + std::to_string(c), _Protein()});
+        } else {
+            if (m_vtProPos.empty())
+                _Throw("Sequence text before the first header line!");
+            _Throw("Character that is no residue letter in a sequence line!",
+                   {"cByte = " + std::to_string(c), _Protein()});
+        }
     }
     m_sqBuffer.Commit(pOut - pOut0);
     return p;
@@ -234,11 +298,12 @@ void CMemoryRandomReader::CFastaParser::Finish(size_t tMaxPos)
     }
 }
 
-void CMemoryRandomReader::CFastaParser::_Throw(const char *szDetail, const std::string &strInfo) const
+void CMemoryRandomReader::CFastaParser::_Throw(const char *szDetail, std::initializer_list<std::string> ilInfo) const
 {
     CErrInfo err(CLASS_NAME, "_Parse", szDetail);
     err.Append("tLine = " + std::to_string(m_tLine));
-    err.Append(strInfo);
+    for (const std::string &str : ilInfo)
+        err.Append(str);
     ThrowErr(err);
 }
 

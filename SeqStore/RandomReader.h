@@ -2,6 +2,7 @@
 #define SEQSTORE_RANDOMREADER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,10 @@ public:
     std::string_view PeekPepSQ(size_t tPos, unsigned char cLen) const;
     const char *GetSQBuffer() const { return m_pSQ; }
     size_t GetSQBufferSize() const { return m_tSQSize; }
+    // A 64-bit digest of the whole residue space (residues, protein bounds):
+    // tells an index whether the database is still the one it was built from.
+    // Computed once per Open, on first use.
+    uint64_t GetResidueChecksum() const;
 
 protected:
     CRandomReader() = default;
@@ -52,12 +57,15 @@ protected:
     {
         m_pSQ = pSQ;
         m_tSQSize = tSize;
+        m_bChecksum = false;
     }
     [[noreturn]] void _ThrowBadRange(const char *szMethod, size_t tPos, size_t tLen) const;
 
 private:
     const char *m_pSQ = nullptr;
     size_t m_tSQSize = 0;
+    mutable uint64_t m_tChecksum = 0;
+    mutable bool m_bChecksum = false;
 };
 
 } // namespace ProteinIndex

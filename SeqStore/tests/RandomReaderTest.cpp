@@ -1,3 +1,4 @@
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -70,7 +71,7 @@ TEST(RandomReader, ParsesProteinsAccessionsAndPositions)
 {
     auto p = OpenReader("small.fasta");
     ASSERT_EQ(p->GetProteinNum(), 3u);
-    EXPECT_EQ(Protein(*p, 0), "MKVLAkPEPTIDER"); // lines joined, case kept
+    EXPECT_EQ(Protein(*p, 0), "MKVLAKPEPTIDER"); // lines joined, lowercase read as uppercase
     EXPECT_EQ(Protein(*p, 1), "");               // entry without residues keeps its number
     EXPECT_EQ(Protein(*p, 2), "ACDEF");          // blanks and empty lines dropped
     EXPECT_EQ(p->GetProteinAC(0), "sp|P1|ONE");
@@ -91,15 +92,15 @@ TEST(RandomReader, ExtendedFormMarksTermini)
     auto p = OpenReader("small.fasta");
     const size_t t0 = p->GetProteinSQPos(0);
     EXPECT_EQ(PepEx(*p, t0, 3), "-.MKV.L");
-    EXPECT_EQ(PepEx(*p, t0 + 6, 8), "k.PEPTIDER.-");
-    EXPECT_EQ(PepEx(*p, t0, 14), "-.MKVLAkPEPTIDER.-");
-    EXPECT_EQ(PepEx(*p, t0 + 2, 3), "K.VLA.k");
+    EXPECT_EQ(PepEx(*p, t0 + 6, 8), "K.PEPTIDER.-");
+    EXPECT_EQ(PepEx(*p, t0, 14), "-.MKVLAKPEPTIDER.-");
+    EXPECT_EQ(PepEx(*p, t0 + 2, 3), "K.VLA.K");
 
     std::string s;
     p->ReadProteinPepSQEX(s, 2, 1, 3);
     EXPECT_EQ(s, "A.CDE.F");
     p->ReadProteinPepSQEX(s, 0, 6, 8);
-    EXPECT_EQ(s, "k.PEPTIDER.-");
+    EXPECT_EQ(s, "K.PEPTIDER.-");
 }
 
 TEST(RandomReader, OutOfRangeReadsFail)
@@ -283,14 +284,16 @@ TEST(RandomReader, SameResultWhereverChunksEnd)
         const char *szDump;
     } const aCase[] = {
         {"header and lines split anywhere", ">sp|P1|ONE first protein\nMKVLA\nkPEPTIDER\n>P2\tsecond\n>P3\nA C D\n\nEF\n",
-         "sp|P1|ONE=MKVLAkPEPTIDER|P2=|P3=ACDEF"},
+         "sp|P1|ONE=MKVLAKPEPTIDER|P2=|P3=ACDEF"},
         {"CRLF split anywhere", ">C1 crlf entry\r\nMKR\r\nPEP\r\n>C2\r\nGG\r\n\r\n", "C1=MKRPEP|C2=GG"},
         {"no final newline", ">A\nMKV\n>B\nPEP", "A=MKV|B=PEP"},
         {"header at the very end", ">A\nMK\n>B desc", "A=MK|B="},
         {"lone '>' at the end", ">A\nMK\n>", "A=MK|="},
         {"empty file", "", ""},
         {"blank lines before the first header", " \t\r\n\n\v\f\n>A\nM\n", "A=M"},
-        {"'>' not at a line start is a residue", ">A\nMK\n >B\nC>D\n", "A=MK>BC>D"},
+        {"lowercase residues read as uppercase", ">A\npeptidek\n>B\nPEPtideK\n", "A=PEPTIDEK|B=PEPTIDEK"},
+        {"a final '*' is a stop mark, not a residue", ">A\nPEPTIDEK*\n>B\nMK*  \r\n\n>C\n*\n>D\nAA\n*", "A=PEPTIDEK|B=MK|C=|D=AA"},
+        {"byte-order mark before the first header", "\xEF\xBB\xBF>A\nMK\n", "A=MK"},
         {"CR, tab and blank end the accession", ">A1\rx\n>A2\tx\n>A3 x\n>\n", "A1=|A2=|A3=|="},
         {"blanks inside residues", ">A\nM K\tV\rL\vA\fR \r\n", "A=MKVLAR"},
         {"header bytes are not checked", ">A\x01\xff\n>B \x01\xff\nMK\n", "A\x01\xff=|B=MK"},
@@ -314,6 +317,12 @@ TEST(RandomReader, SameFailureWhereverChunksEnd)
         {"high byte after CRLF lines", ">A\r\nMK\r\nM\xffK\r\n", {"Invalid byte", "tLine = 3", "cByte = 255"}},
         {"residues before the first header", "\n \r\nMK\n>A\n", {"Sequence text before the first header line!", "tLine = 3"}},
         {"invalid byte ahead of any header", "\x7fMK\n", {"Invalid byte", "tLine = 1", "cByte = 127"}},
+        {"'*' inside a sequence", ">A\nPEPTIDEK*\nAAAAK*\n",
+         {"Stop mark '*' before the end of the sequence!", "tLine = 3", "strProtein = A", "tStopLine = 2"}},
+        {"digit in a sequence", ">P1 x\nPEP1TIDE\n", {"Character that is no residue letter", "tLine = 2", "cByte = 49", "strProtein = P1"}},
+        {"'>' inside a line", ">A\nMK\n >B\n", {"Character that is no residue letter", "tLine = 3", "cByte = 62", "strProtein = A"}},
+        {"gap '-' of an alignment", ">A\nMK--VL\n", {"no residue letter", "cByte = 45"}},
+        {"a byte-order mark cut short", "\xEF\xBB>A\nMK\n", {"Invalid byte", "cByte = 239"}},
     };
     for (const Case &c : aCase) {
         TempDir dir;
@@ -345,18 +354,22 @@ TEST(RandomReader, GeneratedDatabaseAtOddChunkSizes)
 {
     // Random proteins, line widths and line ends; the generator knows the answer.
     std::mt19937 rng(11);
-    const char *const szResidues = "ACDEFGHIKLMNPQRSTVWYacdxBZUO*-";
+    const char *const szResidues = "ACDEFGHIKLMNPQRSTVWYacdxBZUO";
     for (const char *szEol : {"\n", "\r\n"}) {
         std::string strText, strDump;
         for (int i = 0; i < 300; ++i) {
             std::string strAC = "sp|Q" + std::to_string(rng() % 100000) + "|P" + std::to_string(i);
             std::string strSQ(rng() % 7 == 0 ? 0 : rng() % 400, ' ');
             for (char &c : strSQ)
-                c = szResidues[rng() % 30];
+                c = szResidues[rng() % 28];
             strText += ">" + strAC + (rng() % 2 ? " some description OS=Homo sapiens" : "") + szEol;
             const size_t tWidth = 1 + rng() % 80;
             for (size_t t = 0; t < strSQ.size(); t += tWidth)
                 strText += strSQ.substr(t, tWidth) + (rng() % 10 == 0 ? szEol : "") + szEol;
+            if (rng() % 5 == 0)
+                strText += std::string("*") + szEol; // a stop mark ends some proteins
+            for (char &c : strSQ)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             strDump += (i ? "|" : "") + strAC + "=" + strSQ;
         }
         TempDir dir;
@@ -364,6 +377,24 @@ TEST(RandomReader, GeneratedDatabaseAtOddChunkSizes)
         for (size_t tChunk : {size_t(1), size_t(2), size_t(7), size_t(64), size_t(4093), strText.size(), size_t(0)})
             EXPECT_EQ(OpenDump(dir, tChunk), strDump) << "chunk size " << tChunk << ", eol " << strlen(szEol);
     }
+}
+
+TEST(RandomReader, ChecksumTellsResiduesAndBoundsApart)
+{
+    const std::string strBase = ">A\nPEPTIDEKAAAAK\n>B\nMKVLR\n";
+    auto fnSum = [](const std::string &strText) {
+        TempDir dir;
+        dir.Write("db.fasta", strText);
+        CMemoryRandomReader r;
+        r.Open(dir.path.string(), "db");
+        return r.GetResidueChecksum();
+    };
+    const uint64_t tBase = fnSum(strBase);
+    // Same residues and bounds under other headers, line breaks and case: same database.
+    EXPECT_EQ(fnSum(">A other header\npeptidek\nAAAAK*\n>B\r\nMKVLR\r\n"), tBase);
+    for (const char *sz : {">A\nPEPTIDEKAAAAR\n>B\nMKVLR\n", ">A\nPEPTIDEKAAAA\n>B\nKMKVLR\n",
+                           ">B\nMKVLR\n>A\nPEPTIDEKAAAAK\n", ">A\nPEPTIDEKAAAAK\n>B\nMKVLR\n>C\n"})
+        EXPECT_NE(fnSum(sz), tBase) << sz;
 }
 
 TEST(RandomReader, HeaderDenseFileOutgrowsItsFirstReservation)
