@@ -73,11 +73,19 @@ inline bool CheckAnswers()
     return bCheck;
 }
 
+// Names what is being exercised (such as which reader) in wrong-answer reports.
+inline std::string &Context()
+{
+    static std::string s_strContext;
+    return s_strContext;
+}
+
 // A wrong answer given with success: reported like a crash.
 [[noreturn]] inline void WrongAnswer(const std::string &strWhat)
 {
+    const std::string strText = "WRONG ANSWER: " + (Context().empty() ? "" : Context() + ": ") + strWhat;
     // The sanitizers' report stream stays open when libFuzzer silences stderr.
-    __sanitizer_report_error_summary(("WRONG ANSWER: " + strWhat).c_str());
+    __sanitizer_report_error_summary(strText.c_str());
     std::abort();
 }
 

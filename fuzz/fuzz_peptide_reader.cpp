@@ -208,6 +208,7 @@ uint32_t DatOf(const CMetaReader &meta, uint32_t tID)
 std::vector<std::string> Run(PeptideFileType eType, bool bPeptideOnly, bool bSQEX)
 {
     const std::string strDir = IndexDir(bPeptideOnly);
+    fuzz::Context() = eType == Peptide_FileType_Index_Map ? "mapped reader" : "disk reader";
     std::vector<std::string> vLog;
     std::unique_ptr<CRandomPeptideReader> pReader(CPeptideRandomReaderFactory().GetPeptideReader(eType));
     CPeptideDatReaderBase *pBase = dynamic_cast<CPeptideDatReaderBase *>(pReader.get());
@@ -295,6 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t tSize)
     fuzz::WriteFile(fuzz::CScratch::Dir() + s_strReplaced, pData + 1, tSize - 1);
     const std::vector<std::string> vDisk = Run(Peptide_FileType_Index_Disk, sel.bPeptideOnly, sel.bSQEX);
     const std::vector<std::string> vMap = Run(Peptide_FileType_Index_Map, sel.bPeptideOnly, sel.bSQEX);
+    fuzz::Context().clear();
     if (fuzz::CheckAnswers() && vDisk != vMap) {
         for (size_t i = 0; i < vDisk.size() || i < vMap.size(); ++i) {
             const std::string a = i < vDisk.size() ? vDisk[i] : "-", b = i < vMap.size() ? vMap[i] : "-";

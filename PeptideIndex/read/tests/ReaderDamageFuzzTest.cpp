@@ -1,0 +1,212 @@
+// Damaged index files found by fuzzing the peptide readers, each kept as the
+// edit it made to the fuzzers' fixture index (fuzz/fixture: tiny.fasta, an
+// extended index of three dat files and a peptide-only one). For both readers
+// every case must end in a clear failure (a std::runtime_error) before any
+// peptide, protein list or identifier is answered from the damaged bytes.
+// Disabled until the readers check these.
+#include "FailureCapture.h"
+#include "IndexRecordIO.h"
+#include "PeptideReaderFactory.h"
+#include "ScratchDir.h"
+#include "TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace PeptideIndex;
+using namespace suitetest;
+
+namespace {
+
+const std::string META = "tiny.Trypsin.mono.meta";
+const std::string EX_DAT0 = "ex/tiny.Trypsin.mono.0.pep.ex.dat";
+const std::string EX_LIST0 = "ex/tiny.Trypsin.mono.0.pep2pro.dat";
+const std::string PEP_DAT0 = "pep/tiny.Trypsin.mono.0.pep.dat";
+
+// Byte offsets of the fields the cases damage.
+constexpr size_t HEAD_MULTIPLIER = 4, HEAD_UNIQUE = 12, HEAD_DBNAME = 36, HEAD_IDXNUM = 554, ITEM0 = 558;
+constexpr size_t REC_MASS = 0, REC_POS = 4, REC_PROID = 8, REC_LISTPOS = 12, REC_LEN = 16, REC_DATNUM = 18;
+
+std::string U32(uint32_t t)
+{
+    std::string s(4, '\0');
+    PutU32LE(reinterpret_cast<unsigned char *>(&s[0]), t);
+    return s;
+}
+
+// Bytes written at an offset of a fixture file, or the file cut or extended.
+struct CEdit {
+    std::string strFile; // "ex/..." or "pep/..."
+    size_t tOffset;
+    std::string strBytes;
+    long long llSize = -1; // new size before writing; -1 keeps it
+};
+
+// What must fail: Open; or the peptide tSQID; or its protein list; or every mass lookup.
+enum class EProbe { Open, Peptide, List, Lookup };
+
+struct CCase {
+    const char *szName;
+    std::vector<CEdit> vEdits;
+    EProbe eProbe;
+    uint32_t tSQID = 0;
+    bool bSQEX = false;
+};
+
+void Apply(const std::string &strDir, const CEdit &edit)
+{
+    std::string strData = ReadFile(strDir + edit.strFile);
+    if (edit.llSize >= 0)
+        strData.resize(static_cast<size_t>(edit.llSize));
+    if (strData.size() < edit.tOffset + edit.strBytes.size())
+        strData.resize(edit.tOffset + edit.strBytes.size());
+    strData.replace(edit.tOffset, edit.strBytes.size(), edit.strBytes);
+    WriteFile(strDir + edit.strFile, strData);
+}
+
+// Runs one case on one reader; returns what was answered from damaged bytes, empty when it failed clearly.
+std::string Answered(const CCase &c, PeptideFileType eType)
+{
+    CScratchDir dir;
+    const std::filesystem::path fixture = std::string(SUITE_TESTDATA_DIR) + "/../fuzz/fixture";
+    std::filesystem::copy(fixture, dir.FsPath(), std::filesystem::copy_options::recursive);
+    // Where a database name starting with "../" would find a database.
+    std::filesystem::copy_file(fixture / "ex" / "tiny.fasta", dir.FsPath() / "tiny.fasta");
+    for (const CEdit &edit : c.vEdits)
+        Apply(dir.Dir(), edit);
+    const bool bPeptideOnly = c.vEdits.front().strFile.rfind("pep/", 0) == 0;
+    std::unique_ptr<CRandomPeptideReader> pReader(CPeptideRandomReaderFactory().GetPeptideReader(eType));
+    std::string strAnswer;
+    const CFailure failure = CatchFailure([&] {
+        pReader->Open(dir.Dir() + (bPeptideOnly ? "pep/" : "ex/"), META, false, ProteinIndex::Protein_Random_Index_Memory,
+                      c.bSQEX);
+        strAnswer = "Open succeeded";
+        if (c.eProbe == EProbe::Lookup) {
+            // Each lookup on its own: one failing must not leave later ones answering.
+            for (uint32_t tMass : {400u, 800u, 900u, 1200u, 3000u}) {
+                try {
+                    strAnswer += ", GetIDByMass(" + std::to_string(tMass) + ") = " + std::to_string(pReader->GetIDByMass(tMass));
+                } catch (const std::runtime_error &) {
+                    strAnswer += ", GetIDByMass(" + std::to_string(tMass) + ") failed";
+                }
+            }
+            if (strAnswer.find(") = ") == std::string::npos)
+                strAnswer.clear();
+            return;
+        }
+        if (c.eProbe == EProbe::Open)
+            return;
+        if (bPeptideOnly) {
+            _PEP_SQ stPep;
+            pReader->GetByID(stPep, c.tSQID);
+            strAnswer += ", peptide " + stPep.strSQ + " of mass " + std::to_string(stPep.dfMass);
+            return;
+        }
+        _PEP_SQ_EX stPep;
+        pReader->GetByID(stPep, c.tSQID);
+        strAnswer += ", peptide " + stPep.strSQ + " of mass " + std::to_string(stPep.dfMass);
+        if (c.eProbe == EProbe::List) {
+            std::vector<uint32_t> vtPro;
+            pReader->GetProIDByPos(stPep.cDatNum, stPep.tInvertedFilesPos, vtPro);
+            strAnswer += ", proteins " + ::testing::PrintToString(vtPro);
+        }
+    });
+    return failure.bThrown && c.eProbe != EProbe::Lookup ? "" : strAnswer;
+}
+
+void ExpectClearFailures(const std::vector<CCase> &vCases)
+{
+    for (PeptideFileType eType : {Peptide_FileType_Index_Disk, Peptide_FileType_Index_Map}) {
+        for (const CCase &c : vCases) {
+            SCOPED_TRACE(std::string(c.szName) + (c.bSQEX ? ", extended form" : "") +
+                         (eType == Peptide_FileType_Index_Map ? " (mapped reader)" : " (disk reader)"));
+            EXPECT_EQ(Answered(c, eType), "");
+        }
+    }
+}
+
+} // namespace
+
+// Meta files whose fields disagree with each other or with the files: Open must fail.
+TEST(ReaderDamageFuzz, DISABLED_InconsistentMetaFailsOpen)
+{
+    const std::string EX_META = "ex/" + META;
+    ExpectClearFailures({
+        // The fuzzer's head: 4278190101 identifiers over items holding 17; the disk
+        // reader's first GetIDByMass then reserves 16 GiB.
+        {"huge unique-peptide count", {{EX_META, HEAD_UNIQUE, U32(0xFF000015)}}, EProbe::Open},
+        {"head count one above the items' sum", {{EX_META, HEAD_UNIQUE, U32(18)}}, EProbe::Open},
+        {"multiplier 0 (infinite masses)", {{EX_META, HEAD_MULTIPLIER, U32(0)}}, EProbe::Open},
+        {"database name leaving the work folder", {{EX_META, HEAD_DBNAME, std::string("../tiny\0", 8)}}, EProbe::Open},
+        // Item 0 says 3 records, its file holds 4 (head count lowered to match the items).
+        {"records file longer than its item", {{EX_META, ITEM0 + 4, U32(3)}, {EX_META, HEAD_UNIQUE, U32(16)}}, EProbe::Open},
+        // A fourth dat file that does not exist: the disk reader fails at Open, the
+        // mapped one only when a read reaches it (with "handle invalid" on stdout).
+        {"dat file missing",
+         {{EX_META, HEAD_IDXNUM, std::string(1, '\4')},
+          {EX_META, ITEM0 + 60, U32(1) + U32(1) + U32(1) + U32(1000000000) + U32(1100000000)},
+          {EX_META, HEAD_UNIQUE, U32(18)}},
+         EProbe::Open},
+    });
+}
+
+// A records file cut short (the fuzzer's input: dat 1 cut to one byte). The mapped
+// reader's first lookup fails while sampling masses, later ones answer from the part sampled.
+TEST(ReaderDamageFuzz, DISABLED_RecordsCutShortNeverAnswerLookups)
+{
+    ExpectClearFailures({
+        {"records file 1 cut to one byte", {{"ex/tiny.Trypsin.mono.1.pep.ex.dat", 0, "", 1}}, EProbe::Lookup},
+        {"records file 0 cut inside its last record", {{EX_DAT0, 0, "", 3 * 19 + 5}}, EProbe::Lookup},
+    });
+}
+
+// Records whose fields do not describe a peptide of the database (fixture record
+// 0 of dat 0 is GGWK: position 24 in protein 0, list at 0 naming proteins 0 and 3).
+TEST(ReaderDamageFuzz, DISABLED_DamagedRecordsFail)
+{
+    std::vector<CCase> vCases;
+    for (bool bSQEX : {false, true}) {
+        const std::vector<CCase> vEx = {
+            {"protein number beyond the database", {{EX_DAT0, REC_PROID, U32(4)}}, EProbe::Peptide, 0, bSQEX},
+            {"position shifted into protein 1", {{EX_DAT0, REC_POS, U32(40)}}, EProbe::Peptide, 0, bSQEX},
+            {"length 0", {{EX_DAT0, REC_LEN, std::string(1, '\0')}}, EProbe::Peptide, 0, bSQEX},
+            {"dat number of no range", {{EX_DAT0, REC_DATNUM, std::string(1, '\7')}}, EProbe::Peptide, 0, bSQEX},
+            {"dat number of another range", {{EX_DAT0, REC_DATNUM, std::string(1, '\1')}}, EProbe::Peptide, 0, bSQEX},
+            // 2 Da above what GGWK weighs.
+            {"stored mass not the residues' mass", {{EX_DAT0, REC_MASS, U32(42821719 + 200000)}}, EProbe::Peptide, 0, bSQEX},
+            // Peptide-only records: 10 bytes (mass, position, length, missed cleavages).
+            {"peptide-only: length 0", {{PEP_DAT0, 8, std::string(1, '\0')}}, EProbe::Peptide, 0, bSQEX},
+            {"peptide-only: runs past its protein into the gap", {{PEP_DAT0, 8, std::string(1, '\6')}}, EProbe::Peptide, 0, bSQEX},
+        };
+        vCases.insert(vCases.end(), vEx.begin(), vEx.end());
+    }
+    ExpectClearFailures(vCases);
+}
+
+// Records out of mass order: lookups must fail rather than bisect them.
+TEST(ReaderDamageFuzz, DISABLED_RecordsOutOfMassOrderFailLookups)
+{
+    const std::string strFirst = ReadFile(std::string(SUITE_TESTDATA_DIR) + "/../fuzz/fixture/" + EX_DAT0).substr(0, 19);
+    ExpectClearFailures({
+        {"record 0 of dat 0 copied over record 2 (masses 428, 513, 428, 883 Da)", {{EX_DAT0, 2 * 19, strFirst}}, EProbe::Lookup},
+        {"first mass above the second", {{EX_DAT0, REC_MASS, U32(60000000)}}, EProbe::Lookup},
+    });
+}
+
+// Protein lists that are not a sorted, non-empty list of proteins holding the peptide.
+TEST(ReaderDamageFuzz, DISABLED_DamagedProteinListsFail)
+{
+    ExpectClearFailures({
+        {"empty list", {{EX_LIST0, 0, U32(0)}}, EProbe::List},
+        {"protein beyond the database", {{EX_LIST0, 4, U32(0) + U32(9)}}, EProbe::List},
+        {"not ascending", {{EX_LIST0, 4, U32(3) + U32(0)}}, EProbe::List},
+        {"repeated protein", {{EX_LIST0, 4, U32(0) + U32(0)}}, EProbe::List},
+        {"protein without the peptide", {{EX_LIST0, 4, U32(0) + U32(1)}}, EProbe::List},
+        // The record's list offset moved 4 bytes on: protein 0 is read as the count.
+        {"offset into the middle of a list", {{EX_DAT0, REC_LISTPOS, U32(4)}}, EProbe::List},
+    });
+}
