@@ -50,8 +50,8 @@ demo: deps
 	@bash tools/demo.sh $(BUILD_DIR) $(DEMO_DIR) $(DB_GZ)
 
 # libFuzzer targets (fuzz/), built with clang in FUZZ_BUILD_DIR; each runs FUZZ_SECONDS on a copy of
-# its seed corpus (name:max_len below). Any crash, leak, hang, huge allocation or wrong answer fails;
-# its input is kept in FUZZ_BUILD_DIR/run/<target>/artifacts.
+# its seed corpus (name:max_len below; fuzz/<name>.dict when there is one). Any crash, leak, hang,
+# huge allocation or wrong answer fails; its input is kept in FUZZ_BUILD_DIR/run/<target>/artifacts.
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_PACKAGES := clang libclang-rt-14-dev
@@ -64,7 +64,8 @@ fuzz: deps
 	@failed=""; for pair in $(FUZZ_TARGETS); do \
 	  t=$${pair%%:*}; len=$${pair##*:}; run=$(FUZZ_BUILD_DIR)/run/$$t; \
 	  rm -rf $$run && mkdir -p $$run/corpus $$run/artifacts && cp fuzz/corpus/$$t/* $$run/corpus/; \
-	  if $(FUZZ_BUILD_DIR)/bin/fuzz_$$t $$run/corpus -max_total_time=$(FUZZ_SECONDS) -max_len=$$len -timeout=10 \
+	  dict=""; [ ! -f fuzz/$$t.dict ] || dict=-dict=fuzz/$$t.dict; \
+	  if $(FUZZ_BUILD_DIR)/bin/fuzz_$$t $$run/corpus $$dict -max_total_time=$(FUZZ_SECONDS) -max_len=$$len -timeout=10 \
 	       -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix=$$run/artifacts/ \
 	       > $$run/log 2>&1; then \
 	    echo "fuzz_$$t: $$(grep -o 'number_of_executed_units: [0-9]*' $$run/log | grep -o '[0-9]*') runs, no finding"; \
