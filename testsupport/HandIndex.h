@@ -93,6 +93,9 @@ inline void Write(const std::string &strDir)
             .write(reinterpret_cast<const char *>(vcList.data()), static_cast<std::streamsize>(vcList.size()));
         PeptideIndex::_META_ITEM stItem;
         stItem.tPepSQNum = stItem.tUniquePepSQNum = static_cast<uint32_t>(vvDats[n].size());
+        // Ranges from the dat files' own masses; the mass-to-peptide readers choose dat files by them.
+        stItem.tMinMass = vvDats[n].front().tMass;
+        stItem.tMaxMass = vvDats[n].back().tMass;
         vstItems.push_back(stItem);
         tTotal += stItem.tUniquePepSQNum;
     }

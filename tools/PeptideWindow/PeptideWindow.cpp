@@ -84,6 +84,9 @@ std::vector<std::pair<uint32_t, uint32_t>> WindowRuns(const COptions &opt, Pepti
         pMass->GetPepIDByMass(opt.lfMin, opt.lfMax, vtFirst);
         pMass->Close();
         for (uint32_t tFirst : vtFirst) {
+            // A run of equal masses across a dat file's end is found once per dat file.
+            if (!vRuns.empty() && tFirst < vRuns.back().second)
+                continue;
             double lfFirst = 0, lf = 0;
             uint32_t tEnd = tFirst;
             if (tFirst < tNum && fnMass(tFirst, lfFirst))
