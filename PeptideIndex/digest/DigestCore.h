@@ -134,7 +134,9 @@ template <class Sink> void CDigestCore::Specific(const CDigestWindow &w, size_t 
 // C-terminal enzyme: a peptide ending at a cut may start anywhere; one ending at a
 // residue that is no cleavage residue must start at the protein start or a cut; one
 // ending at a blocked cleavage residue is not produced. N-terminal enzyme: the
-// mirror (starts at cuts, ends at cuts or the protein end).
+// mirror (a peptide starting at the protein start or a cut may end anywhere, one
+// starting elsewhere must end at a cut or the protein end, none starts at a blocked
+// cleavage residue other than the protein's first).
 template <class Sink> void CDigestCore::Semi(const CDigestWindow &w, size_t tMaxMiss, Sink &sink)
 {
     const size_t n = m_tLen;
@@ -142,11 +144,11 @@ template <class Sink> void CDigestCore::Semi(const CDigestWindow &w, size_t tMax
     const uint32_t *C = m_vtCut.data();
     const size_t nCut = m_vtCut.size();
     // Starts that are enzymatic by themselves.
+    // The protein start is a start like any cut, for both enzyme senses.
     std::vector<uint32_t> &S = m_vtList;
     S.clear();
-    if (!m_bNTerm)
-        S.push_back(0);
-    S.insert(S.end(), m_vtCut.begin(), m_vtCut.end());
+    S.push_back(0);
+    S.insert(S.end(), m_vtCut.begin() + (!m_vtCut.empty() && m_vtCut[0] == 0), m_vtCut.end());
 
     size_t q = 0; // cuts before b
     size_t s = 0; // enzymatic starts before b
@@ -195,7 +197,7 @@ template <class Sink> void CDigestCore::Semi(const CDigestWindow &w, size_t tMax
                 ++tMiss;
             }
             // N-terminal mirror of the blocked end: no peptide starts at a blocked cleavage residue.
-            if (m_bNTerm && _IsCleave(a) && !(p > 0 && C[p - 1] == a))
+            if (m_bNTerm && a != 0 && _IsCleave(a) && !(p > 0 && C[p - 1] == a))
                 continue;
             const double lf = W[b] - W[a];
             if (w.MassOK(lf))

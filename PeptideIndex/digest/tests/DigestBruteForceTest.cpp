@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <random>
+#include <set>
 
 using namespace PeptideIndex;
 using proteomics_sdk::CEnzyme;
@@ -101,7 +102,7 @@ std::vector<Span> ReferenceSpans(const std::string &s, const CEnzyme *pEnz, Kind
             else if (kind == SEMI && !pEnz->m_bNTerm)
                 bOk = cleave(b - 1) ? cut[b] : (a == 0 || cut[a]);
             else if (kind == SEMI)
-                bOk = cleave(a) ? cut[a] : (b == n || cut[b]);
+                bOk = a == 0 || (cleave(a) ? cut[a] : (b == n || cut[b]));
             if (kind == NONE)
                 out.push_back({a, b, 0});
             else if (bOk && tMiss <= tMaxMiss)
@@ -165,6 +166,8 @@ std::string RandomProtein(std::mt19937 &rng)
         s += kLetters[pick(rng)];
     if (n > 0 && rng() % 2)
         s[0] = 'M';
+    else if (n > 1 && rng() % 4 == 0)
+        s.replace(0, 2, "KP"); // a blocked cleavage residue first: the protein start still starts peptides
     return s;
 }
 
@@ -281,6 +284,13 @@ TEST_F(DigestBruteForce, EveryRoutineMatchesTheReference)
             EXPECT_EQ(Sorted(ToRecs(vSemiTag)),
                       Reference(p, &enz, SEMI, tMaxMiss, WindowOf(&f, false, true), ids, true, true));
             tRecords += vInfo.size() + vEx.size() + vSemiEx.size() + vSemiTag.size();
+
+            // Every fully specific peptide is also a semi-specific one, for both enzyme senses.
+            std::set<std::pair<size_t, size_t>> setSemi;
+            for (const Span &sp : ReferenceSpans(s, &enz, SEMI, tMaxMiss))
+                setSemi.emplace(sp.a, sp.b);
+            for (const Span &sp : ReferenceSpans(s, &enz, SPECIFIC, tMaxMiss))
+                EXPECT_TRUE(setSemi.count({sp.a, sp.b})) << "specific [" << sp.a << ", " << sp.b << ") not semi-specific";
         }
 
         // Non-specific, once per filter shape.

@@ -142,9 +142,10 @@ TEST_F(DigestSpecific, SemiSpecificOrderAndBlockedEnds)
     for (const Pep &p : Peps(v))
         EXPECT_TRUE(p.a == 0 && p.a + p.L != 6) << p;
 
-    v.clear(); // N-terminal mirror: starts at the cut before D, or ends at a cut or the protein end
+    v.clear(); // N-terminal mirror: starts at the protein start or the cut before D, or ends at a cut or the protein end
     m_sim.SemiDigestPros1("WWWWWDWWWWW", kAspN, m_calc, true, 0, &f, v, 0);
-    EXPECT_EQ(Peps(v), (std::vector<Pep>{{1, 4, 0}, {0, 5, 0}, {5, 4, 0}, {5, 5, 0}, {7, 4, 0}, {6, 5, 0}, {5, 6, 0}}));
+    EXPECT_EQ(Peps(v), (std::vector<Pep>{{0, 4, 0}, {1, 4, 0}, {0, 5, 0}, {5, 4, 0}, {5, 5, 0}, {7, 4, 0}, {6, 5, 0},
+                                         {5, 6, 0}}));
 }
 
 TEST_F(DigestSpecific, HalfOpenWindowsOfTaggedSemiAndNonSpecific)
