@@ -3,10 +3,12 @@
 #include <functional>
 #include <stdexcept>
 
-#include "TestFiles.h"
 #include "DATReader.h"
+#include "FailureCapture.h"
+#include "ScratchDir.h"
+#include "TestPaths.h"
 
-using namespace plugin_tests;
+using namespace suitetest;
 using proteomics_sdk::CDATReader;
 using proteomics_sdk::CProtein;
 
@@ -14,27 +16,15 @@ namespace {
 
 class DATReaderTest : public ::testing::Test {
 protected:
-    void TearDown() override { RemoveScratch(); }
+    CScratchDir m_dir;
 };
-
-std::string WhatOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const std::runtime_error &) {
-        return "unexpected runtime_error";
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "nothing thrown";
-}
 
 } // namespace
 
 TEST_F(DATReaderTest, WorkedExample)
 {
     CDATReader reader;
-    ASSERT_TRUE(reader.Open(Fixture("hba.dat")));
+    ASSERT_TRUE(reader.Open(TestDataPath("plugins/hba.dat")));
     EXPECT_EQ(reader.GetDBType(), ProDB_Dat);
     const CProtein pro = reader.ReadNextProtein();
     EXPECT_EQ(pro.m_strID, "HBA_HUMAN Reviewed; 142 AA.");
@@ -48,7 +38,7 @@ TEST_F(DATReaderTest, WorkedExample)
 TEST_F(DATReaderTest, SequentialLoopEndsWithOneEmptyRecord)
 {
     CDATReader reader;
-    ASSERT_TRUE(reader.Open(Fixture("two.dat")));
+    ASSERT_TRUE(reader.Open(TestDataPath("plugins/two.dat")));
     std::vector<CProtein> vPro;
     while (!reader.IsEnd())
         vPro.push_back(reader.ReadNextProtein());
@@ -77,7 +67,7 @@ TEST_F(DATReaderTest, DescriptionShaping)
         {"", " - Org"},
     };
     for (const Case &c : cases) {
-        const std::string strPath = WriteScratch(
+        const std::string strPath = m_dir.Write(
             "de.dat", "ID   N_T x\nAC   A1;\n" + c.strDELines + "OS   Org.\nSQ   SEQUENCE\n     MK\n//\n");
         CDATReader reader;
         ASSERT_TRUE(reader.Open(strPath));
@@ -88,7 +78,7 @@ TEST_F(DATReaderTest, DescriptionShaping)
 TEST_F(DATReaderTest, ByPositionAndUnsupportedLookUps)
 {
     CDATReader reader;
-    ASSERT_TRUE(reader.Open(Fixture("two.dat")));
+    ASSERT_TRUE(reader.Open(TestDataPath("plugins/two.dat")));
     EXPECT_EQ(reader.ReadProteinByID(1).m_strAC, "Q9|NOOS_TEST");
     EXPECT_EQ(reader.ReadProteinByID(0).m_strAC, "Q1|PROX_TEST");
     EXPECT_EQ(reader.ReadNextProtein().m_strAC, "Q9|NOOS_TEST");
@@ -103,13 +93,13 @@ TEST_F(DATReaderTest, ByPositionAndUnsupportedLookUps)
 TEST_F(DATReaderTest, EntryCutOffBeforeSequenceStopsAtEndOfFile)
 {
     CDATReader reader;
-    ASSERT_TRUE(reader.Open(Fixture("truncated.dat")));
+    ASSERT_TRUE(reader.Open(TestDataPath("plugins/truncated.dat")));
     const CProtein pro = reader.ReadNextProtein();
     EXPECT_EQ(pro.m_strAC, "Q7|CUT_TEST");
     EXPECT_TRUE(pro.m_strSQ.empty());
     EXPECT_TRUE(reader.IsEnd());
     // Also when the last tagged line has no line end.
-    ASSERT_TRUE(reader.Open(WriteScratch("cut.dat", "ID   CUT2 x\nAC   Q8;")));
+    ASSERT_TRUE(reader.Open(m_dir.Write("cut.dat", "ID   CUT2 x\nAC   Q8;")));
     EXPECT_EQ(reader.ReadNextProtein().m_strAC, "Q8|CUT2");
     EXPECT_TRUE(reader.IsEnd());
 }
@@ -118,7 +108,7 @@ TEST_F(DATReaderTest, LineEndsAndOverLongLines)
 {
     CDATReader reader;
     // CRLF, and a file whose closing line has no line end.
-    ASSERT_TRUE(reader.Open(WriteScratch(
+    ASSERT_TRUE(reader.Open(m_dir.Write(
         "crlf.dat", "ID   C_T x\r\nAC   C1;\r\nDE   Crlf.\r\nOS   Org.\r\nSQ   S\r\n     MK VL\r\n     AA\r\n//")));
     CProtein pro = reader.ReadNextProtein();
     EXPECT_EQ(pro.m_strAC, "C1|C_T");
@@ -127,11 +117,11 @@ TEST_F(DATReaderTest, LineEndsAndOverLongLines)
     EXPECT_TRUE(reader.IsEnd());
 
     // Last sequence line without a line end and without "//".
-    ASSERT_TRUE(reader.Open(WriteScratch("open.dat", "ID   O_T x\nAC   O1;\nSQ   S\n     MK\n     VL")));
+    ASSERT_TRUE(reader.Open(m_dir.Write("open.dat", "ID   O_T x\nAC   O1;\nSQ   S\n     MK\n     VL")));
     EXPECT_EQ(reader.ReadNextProtein().m_strSQ, "MKVL");
 
     const std::string strLong(50000, 'W');
-    ASSERT_TRUE(reader.Open(WriteScratch("long.dat", "ID   L_T x\nDE   " + strLong + "\nAC   L1;\nSQ   S\n     " +
+    ASSERT_TRUE(reader.Open(m_dir.Write("long.dat", "ID   L_T x\nDE   " + strLong + "\nAC   L1;\nSQ   S\n     " +
                                                          strLong + "\n     KK\n//\nID   M_T x\nAC   M1;\nSQ   S\n"
                                                                    "     M\n//\n")));
     pro = reader.ReadNextProtein();
@@ -143,27 +133,27 @@ TEST_F(DATReaderTest, LineEndsAndOverLongLines)
 TEST_F(DATReaderTest, ShortTaggedLineFailsWithContext)
 {
     CDATReader reader;
-    ASSERT_TRUE(reader.Open(WriteScratch("short.dat", "ID   S_T x\nAC   S1;\nDE\nSQ   S\n     M\n//\n")));
-    const std::string strText = WhatOf([&] { reader.ReadNextProtein(); });
+    ASSERT_TRUE(reader.Open(m_dir.Write("short.dat", "ID   S_T x\nAC   S1;\nDE\nSQ   S\n     M\n//\n")));
+    const std::string strText = CatchPluginFailure([&] { reader.ReadNextProtein(); }).strWhat;
     EXPECT_NE(strText.find("\t  at CDATReader::ReadNextProtein() \n\t\t  pro.m_strID: S_T x\n"
                            "\t\t  pro.m_strAC: S1;|\n\t\t  pro.m_strDE: \n\t\t  pro.m_strOS: \n"),
               std::string::npos)
         << strText;
 
-    ASSERT_TRUE(reader.Open(WriteScratch("shortsq.dat", "ID   S_T x\nAC   S1;\nSQ   S\nMK\n//\n")));
-    EXPECT_NE(WhatOf([&] { reader.ReadNextProtein(); }).find("at CDATReader::ReadNextProtein_Step2() \n"),
+    ASSERT_TRUE(reader.Open(m_dir.Write("shortsq.dat", "ID   S_T x\nAC   S1;\nSQ   S\nMK\n//\n")));
+    EXPECT_NE(CatchPluginFailure([&] { reader.ReadNextProtein(); }).strWhat.find("at CDATReader::ReadNextProtein_Step2() \n"),
               std::string::npos);
 }
 
 TEST_F(DATReaderTest, EmptyAndForeignFiles)
 {
     CDATReader reader;
-    EXPECT_FALSE(reader.Open(ScratchPath("missing.dat")));
-    ASSERT_TRUE(reader.Open(Fixture("empty.fasta")));
+    EXPECT_FALSE(reader.Open(m_dir.Path("missing.dat")));
+    ASSERT_TRUE(reader.Open(TestDataPath("plugins/empty.fasta")));
     EXPECT_TRUE(reader.ReadNextProtein().m_strAC.empty());
     EXPECT_TRUE(reader.IsEnd());
     // A file without any "SQ" line ends at the end of the file rather than looping.
-    ASSERT_TRUE(reader.Open(Fixture("not_a_db.txt")));
+    ASSERT_TRUE(reader.Open(TestDataPath("plugins/not_a_db.txt")));
     EXPECT_TRUE(reader.ReadNextProtein().m_strSQ.empty());
     EXPECT_TRUE(reader.IsEnd());
 }

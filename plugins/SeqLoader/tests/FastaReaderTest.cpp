@@ -4,10 +4,12 @@
 #include <memory>
 #include <stdexcept>
 
-#include "TestFiles.h"
+#include "FailureCapture.h"
 #include "FastaReader.h"
+#include "ScratchDir.h"
+#include "TestPaths.h"
 
-using namespace plugin_tests;
+using namespace suitetest;
 using proteomics_sdk::CFastaReader;
 using proteomics_sdk::CProtein;
 
@@ -15,13 +17,13 @@ namespace {
 
 class FastaReaderTest : public ::testing::Test {
 protected:
-    void TearDown() override { RemoveScratch(); }
+    CScratchDir m_dir;
 
     // Opens a reader on content written to a scratch file.
     std::unique_ptr<CFastaReader> OpenOn(const std::string &strContent)
     {
         auto pReader = std::make_unique<CFastaReader>();
-        EXPECT_TRUE(pReader->Open(WriteScratch("in.fasta", strContent)));
+        EXPECT_TRUE(pReader->Open(m_dir.Write("in.fasta", strContent)));
         return pReader;
     }
 
@@ -34,18 +36,6 @@ protected:
         return vPro;
     }
 };
-
-std::string WhatOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const std::runtime_error &) {
-        return "unexpected runtime_error";
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "nothing thrown";
-}
 
 } // namespace
 
@@ -75,7 +65,7 @@ TEST_F(FastaReaderTest, HeadersSplitAtFirstBlank)
 TEST_F(FastaReaderTest, SequentialReadOfFixture)
 {
     CFastaReader reader;
-    ASSERT_TRUE(reader.Open(Fixture("three.fasta")));
+    ASSERT_TRUE(reader.Open(TestDataPath("plugins/three.fasta")));
     EXPECT_EQ(reader.GetDBType(), ProDB_Fasta);
     const auto vPro = ReadAll(reader);
     ASSERT_EQ(vPro.size(), 3u);
@@ -90,7 +80,7 @@ TEST_F(FastaReaderTest, SequentialReadOfFixture)
 TEST_F(FastaReaderTest, LineEndsAndLastLineWithoutEnd)
 {
     CFastaReader reader;
-    ASSERT_TRUE(reader.Open(Fixture("crlf.fasta")));
+    ASSERT_TRUE(reader.Open(TestDataPath("plugins/crlf.fasta")));
     auto vPro = ReadAll(reader);
     ASSERT_EQ(vPro.size(), 2u);
     EXPECT_EQ(vPro[0].m_strDE, "first");
@@ -98,7 +88,7 @@ TEST_F(FastaReaderTest, LineEndsAndLastLineWithoutEnd)
     EXPECT_EQ(vPro[1].m_strAC, "P2");
 
     // The final line is kept even though no line end closes it.
-    ASSERT_TRUE(reader.Open(Fixture("no_final_newline.fasta")));
+    ASSERT_TRUE(reader.Open(TestDataPath("plugins/no_final_newline.fasta")));
     EXPECT_EQ(reader.TotalProNumInFile(), 2u);
     EXPECT_EQ(reader.ReadProteinByID(1).m_strSQ, "AAACCC");
     auto pHeaderLast = OpenOn(">P1\nMKV\n>P2 last");
@@ -130,12 +120,12 @@ TEST_F(FastaReaderTest, CountAndPositions)
 {
     CFastaReader reader;
     EXPECT_EQ(reader.TotalProNumInFile(), 0u) << "closed reader";
-    ASSERT_TRUE(reader.Open(Fixture("three.fasta")));
+    ASSERT_TRUE(reader.Open(TestDataPath("plugins/three.fasta")));
     EXPECT_EQ(reader.TotalProNumInFile(), 3u);
     EXPECT_TRUE(reader.IsEnd());
     {
-        CCoutCapture quiet;
-        EXPECT_NE(WhatOf([&] { reader.ReadNextProtein(); }), "nothing thrown");
+        COutputCapture quiet(COutputCapture::EStream::Out);
+        EXPECT_TRUE(CatchPluginFailure([&] { reader.ReadNextProtein(); }).bThrown);
     }
     EXPECT_EQ(reader.ReadProteinByID(0).m_strAC, "sp|P12345|ABC_HUMAN");
     EXPECT_EQ(reader.ReadProteinByID(2).m_strAC, "P3");
@@ -147,41 +137,41 @@ TEST_F(FastaReaderTest, CountAndPositions)
 TEST_F(FastaReaderTest, ReadingPastTheLastEntryFails)
 {
     CFastaReader reader;
-    ASSERT_TRUE(reader.Open(Fixture("three.fasta")));
-    CCoutCapture out;
-    const std::string strText = WhatOf([&] { reader.ReadProteinByID(3); });
+    ASSERT_TRUE(reader.Open(TestDataPath("plugins/three.fasta")));
+    COutputCapture out(COutputCapture::EStream::Out);
+    const std::string strText = CatchPluginFailure([&] { reader.ReadProteinByID(3); }).strWhat;
     EXPECT_NE(strText.find("basic_string"), std::string::npos) << strText;
     EXPECT_NE(strText.find("\t  at CFastaReader::ReadNextProtein() \n\t\t  strAC: \n\t\t  strDE: \n\t\t  strSQ: \n"
                            "\t  at CFastaReader::ReadProteinByID() \n"),
               std::string::npos)
         << strText;
     EXPECT_EQ(strText.rfind("\t  at", 0), std::string::npos) << "library message comes first";
-    EXPECT_EQ(out.Text(), "Read One Protein Entry procedure is error! strlen == 0 or first char != >!\n");
+    EXPECT_EQ(out.Stop(), "Read One Protein Entry procedure is error! strlen == 0 or first char != >!\n");
 }
 
 TEST_F(FastaReaderTest, FirstLineWithoutMarkerIsTakenAsHeaderWithWarning)
 {
     auto pReader = OpenOn("xP9 odd\nMKV\n");
-    CCoutCapture out;
+    COutputCapture out(COutputCapture::EStream::Out);
     const CProtein pro = pReader->ReadNextProtein();
     EXPECT_EQ(pro.m_strAC, "P9");
     EXPECT_EQ(pro.m_strDE, "odd");
-    EXPECT_EQ(out.Text(), "Read One Protein Entry procedure is error! strlen == 0 or first char != >!\n");
+    EXPECT_EQ(out.Stop(), "Read One Protein Entry procedure is error! strlen == 0 or first char != >!\n");
 }
 
 TEST_F(FastaReaderTest, EmptyFileFailsOnFirstRead)
 {
     CFastaReader reader;
-    ASSERT_TRUE(reader.Open(Fixture("empty.fasta")));
+    ASSERT_TRUE(reader.Open(TestDataPath("plugins/empty.fasta")));
     EXPECT_EQ(reader.TotalProNumInFile(), 0u);
-    CCoutCapture quiet;
-    EXPECT_NE(WhatOf([&] { reader.ReadProteinByID(0); }).find("CFastaReader::ReadNextProtein"), std::string::npos);
+    COutputCapture quiet(COutputCapture::EStream::Out);
+    EXPECT_NE(CatchPluginFailure([&] { reader.ReadProteinByID(0); }).strWhat.find("CFastaReader::ReadNextProtein"), std::string::npos);
 }
 
 TEST_F(FastaReaderTest, LookUpByAccession)
 {
     CFastaReader reader;
-    ASSERT_TRUE(reader.Open(Fixture("three.fasta")));
+    ASSERT_TRUE(reader.Open(TestDataPath("plugins/three.fasta")));
     CProtein pro = reader.ReadProteinByProAC("P1");
     EXPECT_EQ(pro.m_strAC, "P1");
     EXPECT_EQ(pro.m_strDE, "");
@@ -195,19 +185,19 @@ TEST_F(FastaReaderTest, LookUpByAccession)
         EXPECT_NE(pro.m_strAC, szMiss);
         EXPECT_TRUE(pro.m_strAC.empty() && pro.m_strSQ.empty()) << szMiss;
     }
-    EXPECT_NE(WhatOf([&] { reader.ReadProteinByProAC(""); }).find("at CFastaReader::ReadProteinByProAC() \n"),
+    EXPECT_NE(CatchPluginFailure([&] { reader.ReadProteinByProAC(""); }).strWhat.find("at CFastaReader::ReadProteinByProAC() \n"),
               std::string::npos);
 }
 
 TEST_F(FastaReaderTest, OpenAndClose)
 {
     CFastaReader reader;
-    EXPECT_FALSE(reader.Open(ScratchPath("missing.fasta")));
+    EXPECT_FALSE(reader.Open(m_dir.Path("missing.fasta")));
     EXPECT_FALSE(reader.Open(std::filesystem::temp_directory_path().string())) << "a folder";
-    ASSERT_TRUE(reader.Open(Fixture("three.fasta")));
+    ASSERT_TRUE(reader.Open(TestDataPath("plugins/three.fasta")));
     EXPECT_EQ(reader.ReadNextProtein().m_strSQ, "MKVLAAGGPEPTIDE");
     // Reopening starts over.
-    ASSERT_TRUE(reader.Open(Fixture("three.fasta")));
+    ASSERT_TRUE(reader.Open(TestDataPath("plugins/three.fasta")));
     EXPECT_EQ(reader.ReadNextProtein().m_strSQ, "MKVLAAGGPEPTIDE");
     reader.Close();
     reader.Close();

@@ -2,12 +2,13 @@
 
 #include <memory>
 
-#include "TestFiles.h"
 #include "DATReader.h"
 #include "FastaReader.h"
+#include "ScratchDir.h"
 #include "SeqSaverFactory.h"
+#include "TestPaths.h"
 
-using namespace plugin_tests;
+using namespace suitetest;
 using proteomics_sdk::CDATReader;
 using proteomics_sdk::CFastaReader;
 using proteomics_sdk::CProtein;
@@ -18,7 +19,7 @@ namespace {
 
 class FastaWriterTest : public ::testing::Test {
 protected:
-    void TearDown() override { RemoveScratch(); }
+    CScratchDir m_dir;
 };
 
 CProtein MakeProtein(const std::string &strAC, const std::string &strDE, const std::string &strSQ)
@@ -66,27 +67,27 @@ TEST_F(FastaWriterTest, LineLayout)
         {MakeProtein("P4", "", "mk*1"), ">P4 \nmk*1\n"},
     };
     for (const Case &c : cases) {
-        const std::string strPath = ScratchPath("out.fasta");
+        const std::string strPath = m_dir.Path("out.fasta");
         std::unique_ptr<CSeqSaver> pSaver(CSeqSaverFactory().GetSeqSaver(ProDB_Fasta));
         ASSERT_TRUE(pSaver->Open(strPath));
         EXPECT_TRUE(pSaver->WriteProteinToTargetFile(c.pro));
         EXPECT_FALSE(pSaver->IsEnd());
         pSaver->Close();
-        EXPECT_EQ(ReadWhole(strPath), c.strExpected) << c.pro.m_strAC;
+        EXPECT_EQ(ReadFile(strPath), c.strExpected) << c.pro.m_strAC;
     }
 }
 
 TEST_F(FastaWriterTest, OpenReplacesAndAppendsInOrder)
 {
-    const std::string strPath = WriteScratch("out.fasta", "old content that is much longer than the new\n");
+    const std::string strPath = m_dir.Write("out.fasta", "old content that is much longer than the new\n");
     std::unique_ptr<CSeqSaver> pSaver(CSeqSaverFactory().GetSeqSaver(ProDB_Fasta));
     ASSERT_TRUE(pSaver->Open(strPath));
     pSaver->WriteProteinToTargetFile(MakeProtein("A", "a", "M"));
     pSaver->WriteProteinToTargetFile(MakeProtein("B", "b", "K"));
     // Written lines are flushed at once, before Close.
-    EXPECT_EQ(ReadWhole(strPath), ">A a\nM\n>B b\nK\n");
+    EXPECT_EQ(ReadFile(strPath), ">A a\nM\n>B b\nK\n");
     pSaver->Close();
-    EXPECT_FALSE(pSaver->Open(ScratchPath("no/such/folder/out.fasta")));
+    EXPECT_FALSE(pSaver->Open(m_dir.Path("no/such/folder/out.fasta")));
 }
 
 TEST_F(FastaWriterTest, FailedWritesAreReported)
@@ -105,7 +106,7 @@ TEST_F(FastaWriterTest, RoundTripThroughFastaReader)
     const std::vector<CProtein> vIn = {
         MakeProtein("sp|P1|A_HUMAN", "Alpha OS=Homo sapiens", Residues(61)), MakeProtein("P2", "", ""),
         MakeProtein(std::string(100, 'a'), "long accession", Residues(120)), MakeProtein("P4", "x  y", "MkV")};
-    const std::string strPath = ScratchPath("round.fasta");
+    const std::string strPath = m_dir.Path("round.fasta");
     std::unique_ptr<CSeqSaver> pSaver(CSeqSaverFactory().GetSeqSaver(ProDB_Fasta));
     ASSERT_TRUE(pSaver->Open(strPath));
     for (const CProtein &pro : vIn)
@@ -138,7 +139,7 @@ TEST_F(FastaWriterTest, RealDatFileRoundTrip)
     }
     ASSERT_EQ(vIn.size(), 100u);
 
-    const std::string strPath = ScratchPath("seq.fasta");
+    const std::string strPath = m_dir.Path("seq.fasta");
     std::unique_ptr<CSeqSaver> pSaver(CSeqSaverFactory().GetSeqSaver(ProDB_Fasta));
     ASSERT_TRUE(pSaver->Open(strPath));
     for (const CProtein &pro : vIn)

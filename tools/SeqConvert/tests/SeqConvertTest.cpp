@@ -1,95 +1,80 @@
+#include "RunProgram.h"
+#include "ScratchDir.h"
+#include "TestPaths.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
+
+using suitetest::CRun;
+using suitetest::ReadFile;
 
 namespace {
 
-const std::string strFixtures = std::string(SUITE_TESTDATA_DIR) + "/plugins/";
-
-struct CRunResult {
-    int nStatus;
-    std::string strOut, strErr;
-};
+const std::string strFixtures = suitetest::TestDataPath("plugins/");
 
 class SeqConvertTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = std::filesystem::temp_directory_path() / ("seqconvert_test_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
-    std::string Path(const std::string &strName) const { return (m_dir / strName).string(); }
+    std::string Path(const std::string &strName) const { return m_dir.Path(strName); }
     std::string WriteInput(const std::string &strName, const std::string &strContent) const
     {
-        std::ofstream(Path(strName), std::ios::binary) << strContent;
-        return Path(strName);
+        return m_dir.Write(strName, strContent);
     }
 
-    static std::string ReadWhole(const std::string &strPath)
+    // strArgs: arguments separated by blanks (none of these paths holds one).
+    CRun Run(const std::string &strArgs) const
     {
-        std::ifstream in(strPath, std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        std::istringstream in(strArgs);
+        std::vector<std::string> vArgs;
+        for (std::string str; in >> str;)
+            vArgs.push_back(str);
+        return suitetest::RunProgram("SeqConvert", vArgs);
     }
 
-    CRunResult Run(const std::string &strArgs) const
-    {
-        const std::string strCmd = std::string("'") + SUITE_BIN_DIR + "/SeqConvert' " + strArgs + " >'" +
-                                   Path("stdout") + "' 2>'" + Path("stderr") + "'";
-        const int nRaw = std::system(strCmd.c_str());
-        return {WIFEXITED(nRaw) ? WEXITSTATUS(nRaw) : -1, ReadWhole(Path("stdout")), ReadWhole(Path("stderr"))};
-    }
-
-    std::filesystem::path m_dir;
+    suitetest::CScratchDir m_dir;
 };
 
 } // namespace
 
 TEST_F(SeqConvertTest, ConvertsFastaAndDat)
 {
-    CRunResult r = Run(strFixtures + "crlf.fasta " + Path("a.fasta"));
+    CRun r = Run(strFixtures + "crlf.fasta " + Path("a.fasta"));
     ASSERT_EQ(r.nStatus, 0) << r.strErr;
-    EXPECT_EQ(ReadWhole(Path("a.fasta")), ">P1 first\nMKVLIT\n>P2 \nAAA\n");
+    EXPECT_EQ(ReadFile(Path("a.fasta")), ">P1 first\nMKVLIT\n>P2 \nAAA\n");
     EXPECT_NE(r.strOut.find("2 entries written"), std::string::npos);
 
     r = Run(strFixtures + "two.dat " + Path("b.fasta") + " --from dat");
     ASSERT_EQ(r.nStatus, 0) << r.strErr;
-    EXPECT_EQ(ReadWhole(Path("b.fasta")),
+    EXPECT_EQ(ReadFile(Path("b.fasta")),
               ">Q1|PROX_TEST Protein X - Testus organismus\nMKVLAAGG\n>Q9|NOOS_TEST Lonely protein - \nMKV\n");
     // The format is recognised without --from.
     r = Run(strFixtures + "two.dat " + Path("c.fasta"));
     ASSERT_EQ(r.nStatus, 0) << r.strErr;
-    EXPECT_EQ(ReadWhole(Path("c.fasta")), ReadWhole(Path("b.fasta")));
+    EXPECT_EQ(ReadFile(Path("c.fasta")), ReadFile(Path("b.fasta")));
 }
 
 TEST_F(SeqConvertTest, Decoys)
 {
-    CRunResult r = Run(strFixtures + "crlf.fasta " + Path("rev.fasta") + " --decoy reverse --targets-and-decoys");
+    CRun r = Run(strFixtures + "crlf.fasta " + Path("rev.fasta") + " --decoy reverse --targets-and-decoys");
     ASSERT_EQ(r.nStatus, 0) << r.strErr;
     // The target keeps its own order although the reversing generator turns its input round.
-    EXPECT_EQ(ReadWhole(Path("rev.fasta")),
+    EXPECT_EQ(ReadFile(Path("rev.fasta")),
               ">P1 first\nMKVLIT\n>REVERSE_P1 first\nTILVKM\n>P2 \nAAA\n>REVERSE_P2 \nAAA\n");
 
     r = Run(strFixtures + "three.fasta " + Path("only.fasta") + " --decoy reverse");
     ASSERT_EQ(r.nStatus, 0) << r.strErr;
-    EXPECT_EQ(ReadWhole(Path("only.fasta")).rfind(">REVERSE_sp|P12345|ABC_HUMAN Protein ABC", 0), 0u);
+    EXPECT_EQ(ReadFile(Path("only.fasta")).rfind(">REVERSE_sp|P12345|ABC_HUMAN Protein ABC", 0), 0u);
 
     const std::string strShuffle = strFixtures + "three.fasta --decoy shuffle --targets-and-decoys ";
     ASSERT_EQ(Run(strShuffle + Path("s1.fasta") + " --seed 11").nStatus, 0);
     ASSERT_EQ(Run(strShuffle + Path("s2.fasta") + " --seed 11").nStatus, 0);
     ASSERT_EQ(Run(strShuffle + Path("s3.fasta") + " --seed 12").nStatus, 0);
-    const std::string strS1 = ReadWhole(Path("s1.fasta"));
-    EXPECT_EQ(strS1, ReadWhole(Path("s2.fasta")));
-    EXPECT_NE(strS1, ReadWhole(Path("s3.fasta")));
+    const std::string strS1 = ReadFile(Path("s1.fasta"));
+    EXPECT_EQ(strS1, ReadFile(Path("s2.fasta")));
+    EXPECT_NE(strS1, ReadFile(Path("s3.fasta")));
     EXPECT_NE(strS1.find(">SHUFFLE_P3 third entry\n"), std::string::npos) << strS1;
 }
 
@@ -111,11 +96,11 @@ TEST_F(SeqConvertTest, UsageErrors)
         "same.fasta same.fasta",
     };
     for (const char *szArgs : cases) {
-        const CRunResult r = Run(szArgs);
+        const CRun r = Run(szArgs);
         EXPECT_EQ(r.nStatus, 2) << szArgs;
         EXPECT_NE(r.strErr.find("Usage: SeqConvert"), std::string::npos) << szArgs;
     }
-    const CRunResult help = Run("--help");
+    const CRun help = Run("--help");
     EXPECT_EQ(help.nStatus, 0);
     EXPECT_NE(help.strOut.find("--targets-and-decoys"), std::string::npos);
 }
@@ -141,7 +126,7 @@ TEST_F(SeqConvertTest, Failures)
         {WriteInput("ctl.fasta", ">P1 x\nMKV\x02L\n") + " " + Path("o.fasta"), "control byte 0x02"},
     };
     for (const Case &c : cases) {
-        const CRunResult r = Run(c.strArgs);
+        const CRun r = Run(c.strArgs);
         EXPECT_EQ(r.nStatus, 1) << c.strArgs;
         EXPECT_NE(r.strErr.find(c.strErrPart), std::string::npos) << c.strArgs << "\n" << r.strErr;
         EXPECT_FALSE(std::filesystem::exists(Path("o.fasta"))) << "no partial output left: " << c.strArgs;
@@ -150,8 +135,8 @@ TEST_F(SeqConvertTest, Failures)
 
 TEST_F(SeqConvertTest, EmptyInputGivesEmptyOutput)
 {
-    const CRunResult r = Run(strFixtures + "empty.fasta " + Path("e.fasta"));
+    const CRun r = Run(strFixtures + "empty.fasta " + Path("e.fasta"));
     EXPECT_EQ(r.nStatus, 0) << r.strErr;
     EXPECT_TRUE(std::filesystem::exists(Path("e.fasta")));
-    EXPECT_EQ(ReadWhole(Path("e.fasta")), "");
+    EXPECT_EQ(ReadFile(Path("e.fasta")), "");
 }
