@@ -43,35 +43,39 @@ inline int ComparePepSQ(const ProteinIndex::CRandomReader *pReader, uint32_t tPo
     return int(cLenX) - int(cLenY);
 }
 
-// Index order: mass, then sequence, then protein number.
+// Index order: mass, then sequence, then protein number, then position. No two
+// records tie, so the occurrence that represents a peptide (the first) is the
+// same whatever the sort's input order, range split or memory budget.
 struct SortPep {
     bool operator()(const _PEP_INFO_EX &x, const _PEP_INFO_EX &y) const
     {
         if (x.tMass != y.tMass)
             return x.tMass < y.tMass;
         int n = ComparePepSQ(proLoaderInPep2Pro, x.tPos, x.cLen, y.tPos, y.cLen);
-        return n ? n < 0 : x.tProID < y.tProID;
+        if (n)
+            return n < 0;
+        return x.tProID != y.tProID ? x.tProID < y.tProID : x.tPos < y.tPos;
     }
-    // Single-file builder order: mass, then sequence.
+    // Single-file builder order: mass, then sequence, then position.
     bool operator()(const _PEP_INFO &x, const _PEP_INFO &y) const
     {
         if (x.tMass != y.tMass)
             return x.tMass < y.tMass;
-        return ComparePepSQ(proLoader, x.tPos, x.cLen, y.tPos, y.cLen) < 0;
+        int n = ComparePepSQ(proLoader, x.tPos, x.cLen, y.tPos, y.cLen);
+        return n ? n < 0 : x.tPos < y.tPos;
     }
 };
 
-// Tag-flow order: mass, then sequence tag, then protein number; no letters read.
+// Tag-flow order: mass, then sequence tag, then protein number, then position;
+// no letters read.
 struct SortPepTag {
     bool operator()(const _PEP_INFO_EX_TAG &x, const _PEP_INFO_EX_TAG &y) const
     {
         if (x.tMass != y.tMass)
             return x.tMass < y.tMass;
-        if (x.lfTag < y.lfTag)
-            return true;
-        if (x.lfTag == y.lfTag)
-            return x.tProID < y.tProID;
-        return false;
+        if (x.lfTag != y.lfTag)
+            return x.lfTag < y.lfTag;
+        return x.tProID != y.tProID ? x.tProID < y.tProID : x.tPos < y.tPos;
     }
 };
 

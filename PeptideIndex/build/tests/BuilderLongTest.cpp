@@ -110,7 +110,9 @@ TEST_F(BuilderOnProteome, TagFlowAndSequenceFlowAgreeAndRangesDoNotChangeTheInde
     size_t tMismatch = 0;
     for (size_t k = 0; k < seq.vRec.size() && tMismatch < 10; ++k) {
         const auto &s = seq.vRec[k], &t = tag.vRec[vOrder[k]];
-        if (s.tMass != t.tMass || SQ(s) != SQ(t) || seq.List(k) != tag.List(vOrder[k]) || s.tProID != t.tProID) {
+        // The same occurrence represents each peptide in both flows: its first one.
+        if (s.tMass != t.tMass || SQ(s) != SQ(t) || seq.List(k) != tag.List(vOrder[k]) || s.tProID != t.tProID ||
+            s.tPos != t.tPos) {
             ADD_FAILURE() << "peptide " << k << ": " << SQ(s) << " vs " << SQ(t);
             ++tMismatch;
         }
@@ -126,7 +128,7 @@ TEST_F(BuilderOnProteome, TagFlowAndSequenceFlowAgreeAndRangesDoNotChangeTheInde
         if (bRangeStart && k > 0 && j > 0 && seq.vRec[j - 1].tMass == m.tMass && SQ(seq.vRec[j - 1]) == SQ(m))
             continue;
         if (j >= seq.vRec.size() || seq.vRec[j].tMass != m.tMass || SQ(seq.vRec[j]) != SQ(m) ||
-            seq.List(j) != small.List(k)) {
+            seq.vRec[j].tPos != m.tPos || seq.vRec[j].tProID != m.tProID || seq.List(j) != small.List(k)) {
             ADD_FAILURE() << "split build differs at " << k;
             ++tMismatch;
         }
