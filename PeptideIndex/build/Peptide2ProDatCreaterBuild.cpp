@@ -1,5 +1,6 @@
 // Generation, duplicate removal, sorting and writing of the main builder.
 #include "Peptide2ProDatCreater.h"
+#include "IndexSource.h"
 
 #include "CleaveWayDigest.h"
 #include "ErrInfo.h"
@@ -363,6 +364,9 @@ void CPeptide2ProDatCreater::_WriteMeta()
             m_CMetaCreater.SetPepMassNum(0);
             m_CMetaCreater.SetRPepSQNum(static_cast<uint32_t>(m_lTotalPep));
             m_CMetaCreater.SetPepSQNum(static_cast<uint32_t>(m_lTotalUnique));
+            // The database the index refers to, then the meta file that makes the index whole.
+            const std::string strMeta = IndexStem(m_CMetaCreater.GetWorkDir(), m_CMetaCreater.GetMetaHead()) + ".meta";
+            WriteIndexSource(strMeta, m_CMetaCreater.GetMetaHead().cDBName, *proLoaderInPep2Pro);
             m_CMetaCreater.WriteMeta();
             std::cout << "PepSQNum: " << m_lTotalPep << "\ntUniquePepSQNum: " << m_lTotalUnique << std::endl;
         });

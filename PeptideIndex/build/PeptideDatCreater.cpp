@@ -3,6 +3,7 @@
 #include "DigestSimulator.h"
 #include "ErrInfo.h"
 #include "IndexFile.h"
+#include "IndexSource.h"
 #include "IndexRecordIO.h"
 #include "MassPartition.h"
 #include "PepCalcFunc.h"
@@ -67,6 +68,9 @@ bool CPeptideDatCreater::WritePepMassIndexs(int nDatFlow)
     m_CMetaCreater.SetMaxPepLength(m_pFilter->GetMaxPepLength());
     m_CMetaCreater.SetMissCleaves(3);
     m_CMetaCreater.SetPep2Pro(false);
+    // The database the index refers to, then the meta file that makes the index whole.
+    const std::string strMeta = IndexStem(m_CMetaCreater.GetWorkDir(), m_CMetaCreater.GetMetaHead()) + ".meta";
+    WriteIndexSource(strMeta, m_CMetaCreater.GetMetaHead().cDBName, *proLoader);
     m_CMetaCreater.WriteMeta();
     return true;
 }

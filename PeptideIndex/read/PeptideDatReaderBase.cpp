@@ -1,4 +1,5 @@
 #include "PeptideDatReaderBase.h"
+#include "IndexSource.h"
 
 #include <algorithm>
 #include <iostream>
@@ -77,6 +78,9 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
         m_strPrefix = m_metaReader.GetWorkDir() + (tLen >= 4 ? strMetaName.substr(0, tLen - 4) : strMetaName);
         std::unique_ptr<ProteinIndex::CRandomReader> pSQReader(m_proFactory.GetRandomSQReader(eProType));
         pSQReader->Open(strWorkPath, m_metaReader.GetMetaHead().cDBName);
+        // Positions only mean something in the database the index was built from.
+        CheckIndexSource(m_metaReader.GetWorkDir() + strMetaName,
+                         m_metaReader.GetWorkDir() + m_metaReader.GetMetaHead().cDBName, *pSQReader);
         m_pRandomSQReader = std::move(pSQReader);
         _OpenFiles();
         m_bOpen = true;

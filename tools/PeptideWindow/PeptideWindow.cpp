@@ -232,7 +232,10 @@ int main(int argc, char **argv)
         if (opt.bVerbose)
             std::fprintf(stderr, "%s%s\n", capture.Text().c_str(), e.what());
         std::fprintf(stderr, "PeptideWindow: %s\n", suitetools::InnermostFailure(e.what()).c_str());
-        if (opt.bMass2Pep && std::strstr(e.what(), "Can't open index file!"))
+        if (std::strstr(e.what(), "not the one the index was built from"))
+            std::fprintf(stderr, "PeptideWindow: the database beside the index changed after the index was built; "
+                                 "rebuild the index with IndexBuild, or put back the database it was built from.\n");
+        else if (opt.bMass2Pep && std::strstr(e.what(), "Can't open index file!"))
             std::fprintf(stderr, "PeptideWindow: the index has no mass-to-peptide index; build it with "
                                  "IndexBuild --mass2pep.\n");
         else

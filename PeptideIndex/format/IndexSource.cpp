@@ -1,0 +1,65 @@
+#include "IndexSource.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "ErrInfo.h"
+#include "FileHandle.h"
+
+namespace PeptideIndex {
+
+using proteomics_sdk::CErrInfo;
+
+namespace {
+
+const char *const CLASS_NAME = "CIndexSource";
+
+[[noreturn]] void Fail(const char *szMethod, const char *szDetail, std::initializer_list<std::string> ilInfo)
+{
+    CErrInfo err(CLASS_NAME, szMethod, szDetail);
+    for (const std::string &str : ilInfo)
+        err.Append(str);
+    proteomics_sdk::ThrowErr(err);
+}
+
+} // namespace
+
+std::string IndexSourcePath(const std::string &strMetaPath) { return strMetaPath + ".source"; }
+
+void WriteIndexSource(const std::string &strMetaPath, const std::string &strDBName,
+                      const ProteinIndex::CRandomReader &store)
+{
+    const std::string strPath = IndexSourcePath(strMetaPath);
+    CFilePtr fp = OpenFilePtr(strPath, "w");
+    if (!fp)
+        Fail("WriteIndexSource", "Cannot open file!", {"strFileName = " + strPath});
+    std::fprintf(fp.get(), "database = %s\nresidue_space = %zu\nresidue_checksum = %016" PRIx64 "\n",
+                 strDBName.c_str(), store.GetSQBufferSize(), store.GetResidueChecksum());
+    if (!CloseFilePtr(fp)) {
+        std::remove(strPath.c_str());
+        Fail("WriteIndexSource", "Cannot write file!", {"strFileName = " + strPath});
+    }
+}
+
+void CheckIndexSource(const std::string &strMetaPath, const std::string &strDBName,
+                      const ProteinIndex::CRandomReader &store)
+{
+    const std::string strPath = IndexSourcePath(strMetaPath);
+    if (access(strPath.c_str(), F_OK) != 0)
+        return; // an index from before source files
+    CFilePtr fp = OpenFilePtr(strPath, "r");
+    char szName[260] = {};
+    unsigned long long llSpace = 0;
+    uint64_t tChecksum = 0;
+    if (!fp || std::fscanf(fp.get(), "database = %259[^\n]\nresidue_space = %llu\nresidue_checksum = %" SCNx64,
+                           szName, &llSpace, &tChecksum) != 3)
+        Fail("CheckIndexSource", "Cannot read the index's source file!", {"strFileName = " + strPath});
+    if (llSpace != store.GetSQBufferSize() || tChecksum != store.GetResidueChecksum())
+        Fail("CheckIndexSource", "The protein database is not the one the index was built from!",
+             {"strMetaName = " + strMetaPath, "strDatabase = " + strDBName,
+              "strSourceFile = " + strPath + " (built from " + szName + ")"});
+}
+
+} // namespace PeptideIndex

@@ -1,0 +1,104 @@
+// An index opened with a database other than the one it was built from: the
+// readers refuse it instead of returning peptides whose letters do not have
+// their stored masses.
+#include "FailureCapture.h"
+#include "IndexSource.h"
+#include "OutputCapture.h"
+#include "Peptide2ProDatCreater.h"
+#include "PeptideDatCreater.h"
+#include "PeptideReaderFactory.h"
+#include "ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+using namespace PeptideIndex;
+using suitetest::CScratchDir;
+
+namespace {
+
+const std::vector<std::string> kProteins = {"PEPTIDEKSAMPLERKAAAAK", "MKVLWAALLVTFLAGCQAK"};
+
+void BuildIndex(const CScratchDir &dir, bool bPeptideOnly)
+{
+    suitetest::COutputCapture quiet(suitetest::COutputCapture::EStream::Out);
+    CPepFilter filter;
+    if (bPeptideOnly) {
+        CPeptideDatCreater creater;
+        creater.SetFilter(&filter);
+        creater.Load(dir.Dir().c_str(), "db", "Trypsin", true, ProteinIndex::Protein_Random_Index_Memory);
+        creater.WritePepMassIndexs(1);
+    } else {
+        CPeptide2ProDatCreater creater;
+        creater.SetFilter(&filter);
+        creater.Load(dir.Dir().c_str(), "db", "Trypsin", true, ProteinIndex::Protein_Random_Index_Memory);
+        creater.WritePepMassIndexs(0, 0);
+    }
+}
+
+suitetest::CFailure OpenWith(const CScratchDir &dir, PeptideFileType eType)
+{
+    return suitetest::CatchFailure([&] {
+        std::unique_ptr<CRandomPeptideReader> p(CPeptideRandomReaderFactory().GetPeptideReader(eType));
+        p->Open(dir.Dir(), "db.Trypsin.mono.meta", false, ProteinIndex::Protein_Random_Index_Memory, false);
+        p->Close();
+    });
+}
+
+} // namespace
+
+TEST(IndexSource, ReadersRefuseAnotherDatabaseAndNameBothFiles)
+{
+    struct Case {
+        const char *szName;
+        std::vector<std::string> vSQ; // the database at open time; empty: keep it
+        bool bRemoveSource;
+        bool bOpens;
+    };
+    const Case vCases[] = {
+        {"the same database", {}, false, true},
+        {"the same residues, other line breaks and headers", {}, false, true},
+        {"one residue edited", {"PEPTIDEKSAMPLEKKAAAAK", "MKVLWAALLVTFLAGCQAK"}, false, false},
+        {"reversed decoys of the same layout", {"KAAAAKRELPMASKEDITPEP", "KAQCGALFTVLLAAWLVKM"}, false, false},
+        {"a protein more", {"PEPTIDEKSAMPLERKAAAAK", "MKVLWAALLVTFLAGCQAK", "GGK"}, false, false},
+        {"an index from before source files", {"PEPTIDEKSAMPLEKKAAAAK", "MKVLWAALLVTFLAGCQAK"}, true, true},
+    };
+    for (bool bPeptideOnly : {false, true}) {
+        for (const Case &c : vCases) {
+            SCOPED_TRACE(std::string(c.szName) + (bPeptideOnly ? ", peptide-only index" : ""));
+            CScratchDir dir(CScratchDir::ECwd::Enter);
+            dir.WriteFasta("db", kProteins);
+            BuildIndex(dir, bPeptideOnly);
+            ASSERT_TRUE(std::filesystem::exists(dir.Path("db.Trypsin.mono.meta.source")));
+            if (std::string(c.szName) == "the same residues, other line breaks and headers")
+                dir.Write("db.fasta", ">X other\nPEPTIDEK\nsamplerKAAAAK*\n>Y\r\nMKVLWAALLVTFLAGCQAK\r\n");
+            else if (!c.vSQ.empty())
+                dir.WriteFasta("db", c.vSQ);
+            if (c.bRemoveSource)
+                std::filesystem::remove(dir.Path("db.Trypsin.mono.meta.source"));
+            for (PeptideFileType eType : {Peptide_FileType_Index_Disk, Peptide_FileType_Index_Map}) {
+                const suitetest::CFailure failure = OpenWith(dir, eType);
+                EXPECT_EQ(failure.bThrown, !c.bOpens) << failure.strWhat;
+                if (c.bOpens)
+                    continue;
+                EXPECT_NE(failure.strWhat.find("The protein database is not the one the index was built from!"),
+                          std::string::npos)
+                    << failure.strWhat;
+                EXPECT_NE(failure.strWhat.find("strMetaName = " + dir.Dir() + "db.Trypsin.mono.meta"), std::string::npos);
+                EXPECT_NE(failure.strWhat.find("strDatabase = " + dir.Dir() + "db"), std::string::npos);
+            }
+        }
+    }
+}
+
+TEST(IndexSource, DamagedSourceFileFailsClearly)
+{
+    CScratchDir dir(CScratchDir::ECwd::Enter);
+    dir.WriteFasta("db", kProteins);
+    BuildIndex(dir, false);
+    dir.Write("db.Trypsin.mono.meta.source", "database = db\nresidue_space = x\n");
+    const suitetest::CFailure failure = OpenWith(dir, Peptide_FileType_Index_Map);
+    EXPECT_NE(failure.strWhat.find("Cannot read the index's source file!"), std::string::npos) << failure.strWhat;
+}
