@@ -1,22 +1,13 @@
 // What loading an aa.ini reports to the programs that must tell their users.
 #include "PepCalcFunc.h"
 
+#include "ScratchDir.h"
+#include "TestPaths.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-std::string WriteIni(const std::string &strName, const std::string &strContent)
-{
-    const std::string strPath = ::testing::TempDir() + "aareport_" + std::to_string(getpid()) + "_" + strName;
-    std::ofstream(strPath, std::ios::binary) << strContent;
-    return strPath;
-}
-
-} // namespace
+#include <vector>
 
 TEST(AATableReport, CountsEntriesAndNamesUncleanMasses)
 {
@@ -37,11 +28,12 @@ TEST(AATableReport, CountsEntriesAndNamesUncleanMasses)
         {"missing average", "[aa]\ntotal=1\nname1=W\nW=Trp Trp 186.08\n", 1,
          {"entry W: no average mass; it now weighs 186.08 (monoisotopic), 71.0788 (average)"}},
     };
+    suitetest::CScratchDir dir;
     for (const Case &c : vCases) {
         SCOPED_TRACE(c.szName);
         PeptideIndex::CPepCalcFunc calc;
-        calc.SetAAPath(std::string(c.szName) == "shipped table" ? std::string(SUITE_SHARE_DIR) + "/aa.ini"
-                                                                : WriteIni(c.szName, c.strContent));
+        calc.SetAAPath(std::string(c.szName) == "shipped table" ? suitetest::SharePath("aa.ini")
+                                                                : dir.Write(c.szName, c.strContent));
         calc.SetMapAA();
         EXPECT_EQ(calc.GetAAReport().tEntries, c.tEntries);
         EXPECT_EQ(calc.GetAAReport().vstrProblems, c.vstrProblems);

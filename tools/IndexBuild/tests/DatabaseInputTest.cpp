@@ -1,14 +1,16 @@
 // IndexBuild on the databases users have: gzip-compressed FASTA, Swiss-Prot
 // DAT (plain or compressed), each giving the index of the equivalent FASTA.
+#include "RunProgram.h"
+#include "ScratchDir.h"
+#include "TestPaths.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
 #include <zlib.h>
 
 namespace fs = std::filesystem;
@@ -24,21 +26,8 @@ const char *const kFasta = ">A1|TWO_A First - Org.\nMKWVTFISLLLLFSSAYSRGVFRRDTHK
 
 class DatabaseInput : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("indexbuild_input_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string Path(const std::string &strName) const { return (m_dir / strName).string(); }
-    void Write(const std::string &strName, const std::string &strContent) const
-    {
-        fs::create_directories(fs::path(Path(strName)).parent_path());
-        std::ofstream(Path(strName), std::ios::binary) << strContent;
-    }
+    std::string Path(const std::string &strName) const { return m_dir.Path(strName); }
+    void Write(const std::string &strName, const std::string &strContent) const { m_dir.Write(strName, strContent); }
     void WriteGz(const std::string &strName, const std::string &strContent, size_t tCut = std::string::npos) const
     {
         const std::string strTmp = Path(strName + ".tmp");
@@ -50,25 +39,20 @@ protected:
         Write(strName, Read(strTmp).substr(0, tCut));
         fs::remove(strTmp);
     }
-    std::string Read(const std::string &strPath) const
-    {
-        std::ifstream in(strPath, std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Read(const std::string &strPath) const { return suitetest::ReadFile(strPath); }
     // Runs IndexBuild in the scratch folder; status and both streams.
+    // strArgs: arguments separated by blanks (none of these paths holds one).
     std::pair<int, std::string> Build(const std::string &strArgs) const
     {
-        const std::string strCmd = "cd '" + m_dir.string() + "' && '" SUITE_BIN_DIR "/IndexBuild' " + strArgs + " 2>&1";
-        FILE *fp = popen(strCmd.c_str(), "r");
-        std::string strOut;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, fp)) > 0)
-            strOut.append(buf, n);
-        const int nStatus = pclose(fp);
-        return {WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1, strOut};
+        std::istringstream in(strArgs);
+        std::vector<std::string> vArgs;
+        for (std::string str; in >> str;)
+            vArgs.push_back(str);
+        suitetest::CRunOptions opt;
+        opt.strCwd = m_dir.Dir();
+        opt.bMergeErr = true;
+        const suitetest::CRun run = suitetest::RunProgram("IndexBuild", vArgs, opt);
+        return {run.nStatus, run.strOut};
     }
     // The index files a build wrote, which depend on the proteins only.
     std::string IndexOf(const std::string &strStem) const
@@ -76,7 +60,7 @@ protected:
         return Read(Path(strStem + ".Trypsin.mono.0.pep.ex.dat")) + "|" + Read(Path(strStem + ".Trypsin.mono.0.pep2pro.dat"));
     }
 
-    fs::path m_dir;
+    suitetest::CScratchDir m_dir;
 };
 
 } // namespace
