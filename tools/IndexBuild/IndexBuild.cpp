@@ -1,5 +1,6 @@
 // IndexBuild: builds the peptide index of a FASTA protein database.
 #include "BuildOptions.h"
+#include "IndexStaging.h"
 #include "LibraryErrors.h"
 #include "MMapMass2PepIndexWriter.h"
 #include "Mass2PepFiles.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <initializer_list>
 #include <cstdio>
 #include <cstring>
@@ -339,11 +341,22 @@ int main(int argc, char **argv)
     CBuildResult result;
     PeptideIndex::_META_HEAD stOld;
     const bool bHadIndex = ReadOldHead(opt, stOld);
+    // The new index is built aside and moved into place only when complete.
+    const std::string strFastaPath = opt.eKind == DatabaseKind::Fasta ? opt.strDatabase : opt.strFasta;
+    std::unique_ptr<CIndexStaging> pStaging;
+    try {
+        pStaging = std::make_unique<CIndexStaging>(opt.strWorkDir, strFastaPath.substr(strFastaPath.find_last_of('/') + 1));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "IndexBuild: %s\n", e.what());
+        return 1;
+    }
+    CBuildOptions optStaged = opt;
+    optStaged.strWorkDir = pStaging->Dir();
     {
         suitetools::CStderrCapture capture; // the libraries write each level of a failure as it unwinds
         try {
             CStdoutSilencer silencer(opt.bQuiet);
-            Build(opt, filter, result);
+            Build(optStaged, filter, result);
         } catch (const std::exception &e) {
             capture.Restore();
             ReportBuildFailure(opt, result, capture.Text(), e.what());
@@ -357,11 +370,23 @@ int main(int argc, char **argv)
             WriteMass2Pep(opt, result);
         } catch (const std::exception &e) {
             // This library throws without writing: its text is shown here.
-            std::fprintf(stderr, "%s\nIndexBuild: the peptide index is complete, but its mass-to-peptide index "
-                                 "could not be written.\n",
-                         e.what());
+            std::fprintf(stderr, "%s\nIndexBuild: the mass-to-peptide index could not be written, so the new index "
+                                 "was not put in place; %s\n",
+                         e.what(), bHadIndex ? "the previous index is unchanged." : "no index was written.");
             return 1;
         }
+    }
+    try {
+        const PeptideIndex::_META_HEAD &h = result.stHead;
+        const std::string strStem = PeptideIndex::IndexStem("", h);
+        const std::string strMass2PepStem = std::string(h.cDBName) + "." + h.cEnzyme + (h.bMono ? ".mono" : ".average");
+        pStaging->Commit(strStem, strMass2PepStem);
+        for (std::string &str : result.vstrFiles)
+            str = opt.strWorkDir + str.substr(pStaging->Dir().size());
+        result.strWorkDir = opt.strWorkDir;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "IndexBuild: %s\n", e.what());
+        return 1;
     }
     if (bHadIndex && DescribeSettings(stOld) != DescribeSettings(result.stHead))
         result.strReplaced = DescribeSettings(stOld);
