@@ -75,14 +75,18 @@ std::string CFastaReader::_ReadEntrySQ(char *szBuf)
         },
         [&] {
             std::size_t tLen = 0;
+            bool bLineStart = true;
             for (;;) {
                 const int nNext = m_ifFile.peek();
-                if (nNext == std::char_traits<char>::eof() || nNext == '>')
+                // Only a line can start the next entry, never the rest of an over-long line.
+                if (nNext == std::char_traits<char>::eof() || (bLineStart && nNext == '>'))
                     break;
                 // Pieces of an over-long line are all taken.
-                if (ReadLine(m_ifFile, szBuf, tLen) == LineRead::None)
+                const LineRead eRead = ReadLine(m_ifFile, szBuf, tLen);
+                if (eRead == LineRead::None)
                     break;
                 strSQ.append(szBuf, tLen);
+                bLineStart = eRead == LineRead::Whole;
             }
             return strSQ;
         });
