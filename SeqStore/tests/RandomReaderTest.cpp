@@ -13,12 +13,14 @@
 
 #include "MemoryRandomReader.h"
 #include "ProteinRandomReaderFactory.h"
+#include "ScratchDir.h"
+#include "TestPaths.h"
 
 using namespace ProteinIndex;
 
 namespace {
 
-const std::string FIXTURES = std::string(SUITE_TESTDATA_DIR) + "/seqstore";
+const std::string FIXTURES = suitetest::TestDataPath("seqstore");
 
 std::unique_ptr<CRandomReader> OpenReader(const std::string &strDB, ProteinRandomReaderType eType = Protein_Random_Default)
 {
@@ -47,23 +49,6 @@ std::string Protein(const CRandomReader &r, size_t tProID)
     r.ReadProteinSQ(s, tProID);
     return s;
 }
-
-// A scratch directory removed at the end of the test.
-struct TempDir {
-    std::filesystem::path path;
-    TempDir()
-    {
-        path = std::filesystem::temp_directory_path() /
-               ("seqstore_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    void Write(const std::string &strName, const std::string &strText) const
-    {
-        std::ofstream(path / strName, std::ios::binary) << strText;
-    }
-};
 
 } // namespace
 
@@ -200,13 +185,13 @@ TEST(RandomReader, AwkwardFastaFiles)
 
 TEST(RandomReader, LongSingleLineProtein)
 {
-    TempDir dir;
+    suitetest::CScratchDir dir;
     std::string strSQ(10 * 1024 * 1024, 'A');
     strSQ[0] = 'M';
     strSQ.back() = 'K';
     dir.Write("big.fasta", ">BIG\n" + strSQ); // no final newline
     CMemoryRandomReader r;
-    r.Open(dir.path.string(), "big");
+    r.Open(dir.FsPath().string(), "big");
     ASSERT_EQ(r.GetProteinNum(), 1u);
     EXPECT_EQ(r.GetProteinLen(0), strSQ.size());
     std::string s;
@@ -216,15 +201,15 @@ TEST(RandomReader, LongSingleLineProtein)
 
 TEST(RandomReader, RefusesPositionsBeyondLimit)
 {
-    TempDir dir;
+    suitetest::CScratchDir dir;
     dir.Write("db.fasta", ">A\nMKVLA\n>B\nPEPTIDER\n");
     // Positions run up to 8 + 5 + 8 + 8 = 29 here.
     CMemoryRandomReader rFits(29);
-    rFits.Open(dir.path.string(), "db");
+    rFits.Open(dir.FsPath().string(), "db");
     EXPECT_EQ(Pep(rFits, rFits.GetProteinSQPos(1), 8), "PEPTIDER");
     CMemoryRandomReader rTooBig(28);
     try {
-        rTooBig.Open(dir.path.string(), "db");
+        rTooBig.Open(dir.FsPath().string(), "db");
         FAIL() << "oversized database opened";
     } catch (const std::runtime_error &e) {
         EXPECT_NE(std::string(e.what()).find("u32"), std::string::npos);
@@ -265,12 +250,12 @@ std::vector<size_t> EveryChunkSize(size_t tSize)
     return v;
 }
 
-std::string OpenDump(const TempDir &dir, size_t tChunk)
+std::string OpenDump(const suitetest::CScratchDir &dir, size_t tChunk)
 {
     CMemoryRandomReader r;
     if (tChunk)
         r.SetChunkSize(tChunk);
-    r.Open(dir.path.string(), "db");
+    r.Open(dir.FsPath().string(), "db");
     return Dump(r);
 }
 
@@ -299,7 +284,7 @@ TEST(RandomReader, SameResultWhereverChunksEnd)
         {"header bytes are not checked", ">A\x01\xff\n>B \x01\xff\nMK\n", "A\x01\xff=|B=MK"},
     };
     for (const Case &c : aCase) {
-        TempDir dir;
+        suitetest::CScratchDir dir;
         dir.Write("db.fasta", c.strText);
         for (size_t tChunk : EveryChunkSize(c.strText.size()))
             EXPECT_EQ(OpenDump(dir, tChunk), c.szDump) << c.szWhat << ", chunk size " << tChunk;
@@ -325,7 +310,7 @@ TEST(RandomReader, SameFailureWhereverChunksEnd)
         {"a byte-order mark cut short", "\xEF\xBB>A\nMK\n", {"Invalid byte", "cByte = 239"}},
     };
     for (const Case &c : aCase) {
-        TempDir dir;
+        suitetest::CScratchDir dir;
         dir.Write("db.fasta", c.strText);
         std::string strFirst;
         for (size_t tChunk : EveryChunkSize(c.strText.size())) {
@@ -334,7 +319,7 @@ TEST(RandomReader, SameFailureWhereverChunksEnd)
             if (tChunk)
                 r.SetChunkSize(tChunk);
             try {
-                r.Open(dir.path.string(), "db");
+                r.Open(dir.FsPath().string(), "db");
                 ADD_FAILURE() << c.szWhat << " opened, chunk size " << tChunk;
             } catch (const std::runtime_error &e) {
                 if (strFirst.empty())
@@ -346,7 +331,7 @@ TEST(RandomReader, SameFailureWhereverChunksEnd)
         }
         for (const std::string &strPart : c.vstrPart)
             EXPECT_NE(strFirst.find(strPart), std::string::npos) << c.szWhat << ": " << strPart << "\n" << strFirst;
-        EXPECT_NE(strFirst.find("strPath = " + (dir.path / "db.fasta").string()), std::string::npos) << strFirst;
+        EXPECT_NE(strFirst.find("strPath = " + (dir.FsPath() / "db.fasta").string()), std::string::npos) << strFirst;
     }
 }
 
@@ -372,7 +357,7 @@ TEST(RandomReader, GeneratedDatabaseAtOddChunkSizes)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             strDump += (i ? "|" : "") + strAC + "=" + strSQ;
         }
-        TempDir dir;
+        suitetest::CScratchDir dir;
         dir.Write("db.fasta", strText);
         for (size_t tChunk : {size_t(1), size_t(2), size_t(7), size_t(64), size_t(4093), strText.size(), size_t(0)})
             EXPECT_EQ(OpenDump(dir, tChunk), strDump) << "chunk size " << tChunk << ", eol " << strlen(szEol);
@@ -383,10 +368,10 @@ TEST(RandomReader, ChecksumTellsResiduesAndBoundsApart)
 {
     const std::string strBase = ">A\nPEPTIDEKAAAAK\n>B\nMKVLR\n";
     auto fnSum = [](const std::string &strText) {
-        TempDir dir;
+        suitetest::CScratchDir dir;
         dir.Write("db.fasta", strText);
         CMemoryRandomReader r;
-        r.Open(dir.path.string(), "db");
+        r.Open(dir.FsPath().string(), "db");
         return r.GetResidueChecksum();
     };
     const uint64_t tBase = fnSum(strBase);
@@ -401,7 +386,7 @@ TEST(RandomReader, HeaderDenseFileOutgrowsItsFirstReservation)
 {
     // Gaps take 8 bytes for a 2-byte header line, so the residue space ends up
     // four times the file size, with the growth falling inside a residue line.
-    TempDir dir;
+    suitetest::CScratchDir dir;
     std::string strText;
     for (int i = 0; i < 250000; ++i)
         strText += ">\n";
@@ -409,7 +394,7 @@ TEST(RandomReader, HeaderDenseFileOutgrowsItsFirstReservation)
     strSQ.back() = 'K';
     dir.Write("dense.fasta", strText + ">LAST x\n" + strSQ + "\n");
     CMemoryRandomReader r;
-    r.Open(dir.path.string(), "dense");
+    r.Open(dir.FsPath().string(), "dense");
     ASSERT_EQ(r.GetProteinNum(), 250001u);
     EXPECT_EQ(r.GetProteinPos(250000), 8u * 250000);
     EXPECT_EQ(r.GetProteinAC(250000), "LAST");
