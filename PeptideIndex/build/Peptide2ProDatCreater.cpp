@@ -184,9 +184,11 @@ void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
         CCleaveWayDigest digest(ToCleaveWay(m_tCleaveWay), m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
                                 m_pFilter->GetMaxMissedClvg(), m_pFilter);
         for (size_t i = 0; i < tProNum; ++i) {
+            _Progress(EBuildPhase::Count, i, tProNum);
             proLoaderInPep2Pro->ReadProteinSQ(strSQ, i);
             digest.Count(strSQ, m_vtPepNum, m_tBinShift);
         }
+        _Progress(EBuildPhase::Count, tProNum, tProNum);
         for (uint32_t t : m_vtPepNum)
             nPepNum += t;
     });

@@ -2,6 +2,7 @@
 #define PEPTIDEINDEX_PEPTIDE2PRODATCREATER_H
 
 #include "BuildModes.h"
+#include "BuildProgress.h"
 #include "Enzyme.h"
 #include "EnzymeTable.h"
 #include "IndexFile.h"
@@ -42,6 +43,8 @@ public:
     void SetMaxMemorySize(uint32_t tBytes) { m_tMaxMemorySize = tBytes; }
     uint32_t GetMaxMemorySize() const { return m_tMaxMemorySize; }
     void SetOutTxt(uint32_t tOutTxt) { m_tOutTxt = tOutTxt; }
+    // Progress reports for a program's display (see BuildProgress.h).
+    void SetProgress(BuildProgressFn fnProgress) { m_fnProgress = std::move(fnProgress); }
     uint32_t GetOutTxt() const { return m_tOutTxt; }
     void SetSortWay(bool bSortWay) { m_bSortWay = bSortWay; }
     bool GetSortWay() const { return m_bSortWay; }
@@ -149,6 +152,22 @@ private:
     uint64_t m_lTotalPep = 0;
     uint64_t m_lEstimatedPep = 0;
     bool m_bEmptyRange = false;
+    BuildProgressFn m_fnProgress;
+    // Reports every 4096th item and the last one of a phase.
+    void _Progress(EBuildPhase ePhase, size_t tDone, size_t tTotal) const
+    {
+        if (!m_fnProgress || ((tDone & 4095) != 0 && tDone != tTotal))
+            return;
+        CBuildProgress st;
+        st.ePhase = ePhase;
+        if (ePhase != EBuildPhase::Count) {
+            st.tRange = m_CMetaCreater.GetMetaItems().size();
+            st.tRangeNum = m_vdfMassRange.empty() ? 0 : m_vdfMassRange.size() - 1;
+        }
+        st.tDone = tDone;
+        st.tTotal = tTotal;
+        m_fnProgress(st);
+    }
 };
 
 } // namespace PeptideIndex

@@ -144,6 +144,7 @@ void CPeptide2ProDatCreater::_GenerateRePeptides(int nDatFlow)
                 std::string strSQ;
                 uint32_t tPercent = 0;
                 for (uint32_t i = 0; i < tProNum; ++i) {
+                    _Progress(EBuildPhase::Generate, i, tProNum);
                     _ShowProcess(tProNum, i, tPercent);
                     proLoaderInPep2Pro->ReadProteinSQ(strSQ, i);
                     uint32_t tPos = static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i));
@@ -152,6 +153,7 @@ void CPeptide2ProDatCreater::_GenerateRePeptides(int nDatFlow)
                     else
                         digest.Generate(strSQ, m_vsDatBlock, tPos, i, tDatNum);
                 }
+                _Progress(EBuildPhase::Generate, tProNum, tProNum);
                 m_stMetaItem.tPepSQNum = static_cast<uint32_t>(m_vsDatBlock.empty() ? m_vsDatExTagBlock.size()
                                                                                     : m_vsDatBlock.size());
                 std::cout << "\n\nm_vsDatBlock.size()" << m_vsDatBlock.size() << "\nm_vsDatExTagBlock.size()"
@@ -166,10 +168,13 @@ void CPeptide2ProDatCreater::_SortPeptides(int nDatFlow)
         kClass, "_SortPeptides", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("nDatFlow = ", nDatFlow)); },
         [&] {
             _Step("_SortPeptides(),nDatFlow = " + std::to_string(nDatFlow), [&] {
+                const size_t tRecords = m_vsDatBlock.size() + m_vsDatExTagBlock.size();
+                _Progress(EBuildPhase::Sort, 0, tRecords ? tRecords : 1);
                 if (ToBuildFlow(nDatFlow) == BuildFlow::Tag)
                     std::sort(m_vsDatExTagBlock.begin(), m_vsDatExTagBlock.end(), SortPepTag());
                 else
                     std::sort(m_vsDatBlock.begin(), m_vsDatBlock.end(), SortPep());
+                _Progress(EBuildPhase::Sort, tRecords ? tRecords : 1, tRecords ? tRecords : 1);
             });
         });
 }
@@ -229,6 +234,7 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
                 ++m_stMetaItem.tUniquePepSQNum;
             };
             for (size_t k = 0; k < vRec.size(); ++k) {
+                _Progress(EBuildPhase::Write, k, vRec.size());
                 _ShowProcess(tTotal, static_cast<uint32_t>(k), tPercent);
                 Rec &rec = vRec[k];
                 if (k > 0 && fnSame(vRec[tRep], rec)) {
@@ -246,6 +252,7 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
                 m_stPep2Pro.vtProID.assign(1, rec.tProID);
             }
             fnEndGroup();
+            _Progress(EBuildPhase::Write, vRec.size(), vRec.size());
             if (bBatched)
                 _AppendVPep2ProBlock(m_fpPep2Pro);
             fpText.reset();

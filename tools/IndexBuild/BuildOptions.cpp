@@ -88,9 +88,9 @@ void PrintBuildUsage(std::FILE *fp)
                  "  --dump N              text dumps in the current directory: 1 NP.txt, 2 RP.txt,\n"
                  "                        3 UnsortRP.txt, 4 all three (with --mass2pep also idx.txt\n"
                  "                        and id.txt, the last range's mass-to-peptide listing)\n"
-                 "  --quiet               no step reports, only the summary\n"
-                 "  --verbose             on a failure, the libraries' whole failure trace (always in the\n"
-                 "                        step log Peptide2ProDatCreaterDebug.txt)\n"
+                 "  --quiet               no progress lines, only the summary\n"
+                 "  --verbose             the libraries' own step lines and, on a failure, their whole\n"
+                 "                        trace (both always go to the step log Peptide2ProDatCreaterDebug.txt)\n"
                  "  --help, --version\n"
                  "\n"
                  "Exit status: 0 built, 1 the build failed, 2 usage error.\n",

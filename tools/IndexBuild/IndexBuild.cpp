@@ -1,4 +1,5 @@
 // IndexBuild: builds the peptide index of a FASTA protein database.
+#include "BuildDisplay.h"
 #include "BuildOptions.h"
 #include "IndexStaging.h"
 #include "LibraryErrors.h"
@@ -106,7 +107,8 @@ void Collect(const Creater &creater, std::initializer_list<const char *> ilExt, 
     result.vstrFiles.push_back(strStem + ".meta.txt");
 }
 
-void Build(const CBuildOptions &opt, PeptideIndex::CPepFilter &filter, CBuildResult &result)
+void Build(const CBuildOptions &opt, PeptideIndex::CPepFilter &filter, CBuildResult &result,
+           PeptideIndex::BuildProgressFn fnProgress)
 {
     if (opt.bPeptideOnly) {
         PeptideIndex::CPeptideDatCreater creater;
@@ -120,6 +122,7 @@ void Build(const CBuildOptions &opt, PeptideIndex::CPepFilter &filter, CBuildRes
         Configure(creater, opt, filter);
         creater.SetCleaveWay(opt.tCleaveWay);
         creater.SetOutTxt(opt.tDump);
+        creater.SetProgress(std::move(fnProgress));
         creater.Load(opt.strWorkDir.c_str(), opt.strDBName.c_str(), opt.enzyme.m_strName.c_str(), opt.bMono,
                      ProteinIndex::Protein_Random_Index_Memory);
         try {
@@ -354,9 +357,22 @@ int main(int argc, char **argv)
     optStaged.strWorkDir = pStaging->Dir();
     {
         suitetools::CStderrCapture capture; // the libraries write each level of a failure as it unwinds
+        // The libraries' step lines go to the step log, and to the screen with --verbose;
+        // a person sees one progress line per phase instead.
+        const bool bTerminal = isatty(STDOUT_FILENO) != 0;
         try {
-            CStdoutSilencer silencer(opt.bQuiet);
-            Build(optStaged, filter, result);
+            CStdoutSilencer silencer(!opt.bVerbose);
+            CBuildDisplay display(silencer.Screen(), bTerminal);
+            PeptideIndex::BuildProgressFn fnProgress;
+            if (!opt.bQuiet && !opt.bVerbose)
+                fnProgress = [&](const PeptideIndex::CBuildProgress &st) { display.Show(st); };
+            try {
+                Build(optStaged, filter, result, fnProgress);
+            } catch (...) {
+                display.Finish();
+                throw;
+            }
+            display.Finish();
         } catch (const std::exception &e) {
             capture.Restore();
             ReportBuildFailure(opt, result, capture.Text(), e.what());
