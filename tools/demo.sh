@@ -26,7 +26,7 @@ echo "   every distinct mass mapped to its first peptide identifier."
 gzip -dc "$DB_GZ" > "$DEMO/DB.fasta"
 t=$(now)
 # The step log and text dumps go to the current directory: keep them in the demo folder.
-(cd "$DEMO" && "$ABS_BIN/IndexBuild" --mass2pep DB.fasta | sed -n '/^mass-to-peptide/p; /== IndexBuild summary/,$p')
+(cd "$DEMO" && "$ABS_BIN/IndexBuild" --mass2pep DB.fasta | sed 's/^/   /')
 echo "   $(took "$t")"
 echo
 echo "   The index's meta file, as text (DB.Trypsin.mono.meta.txt):"

@@ -115,9 +115,15 @@ ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::st
             sz = argv[++i];
             return true;
         };
-        auto fnBad = [&](const char *sz) {
-            strError = "invalid value for " + strArg + ": " + sz;
+        // Names the option, the value given and the form it takes.
+        auto fnBad = [&](const char *sz, const std::string &strForm) {
+            strError = strArg + " must be " + strForm + ", not '" + sz + "'";
             return ParseResult::UsageError;
+        };
+        auto fnRange = [](double lfMin, double lfMax, const char *szKind) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%s from %g to %g", szKind, lfMin, lfMax);
+            return std::string(buf);
         };
         const char *sz = nullptr;
         if (strArg == "--help" || strArg == "-h") {
@@ -142,12 +148,20 @@ ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::st
             if (!fnValue(sz))
                 return ParseResult::UsageError;
             if (strArg == "--enzyme") {
+                if (!*sz)
+                    return fnBad(sz, "an enzyme name (see --help)");
                 strEnzymeName = sz;
-            } else if (strArg == "--cleave") {
-                strCleave = sz;
-                bCustom = true;
-            } else if (strArg == "--no-cleave") {
-                strNoCleave = sz;
+            } else if (strArg == "--cleave" || strArg == "--no-cleave") {
+                // Residues are letters; the store reads sequences as uppercase, so must the enzyme.
+                std::string str = sz;
+                for (char &c : str) {
+                    if (!std::isalpha(static_cast<unsigned char>(c)))
+                        return fnBad(sz, "residue letters, e.g. KR");
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                }
+                if (str.empty() && strArg == "--cleave")
+                    return fnBad(sz, "residue letters, e.g. KR");
+                (strArg == "--cleave" ? strCleave : strNoCleave) = str;
                 bCustom = true;
             } else if (strArg == "--enzyme-name") {
                 strCustomName = sz;
@@ -161,33 +175,35 @@ ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::st
                 else if (s == "non")
                     opt.tCleaveWay = 2;
                 else
-                    return fnBad(sz);
+                    return fnBad(sz, "specific, semi or non");
             } else if (strArg == "--missed") {
                 if (!ParseUnsigned(sz, opt.tMissed) || opt.tMissed > 127)
-                    return fnBad(sz);
+                    return fnBad(sz, fnRange(0, 127, "a whole number"));
                 bMissedSet = true;
             } else if (strArg == "--min-len" || strArg == "--max-len") {
                 uint32_t t;
                 if (!ParseUnsigned(sz, t) || t < PeptideIndex::CPepFilter::MIN_PEP_LENGTH ||
                     t > PeptideIndex::CPepFilter::MAX_PEP_LENGTH)
-                    return fnBad(sz);
+                    return fnBad(sz, fnRange(PeptideIndex::CPepFilter::MIN_PEP_LENGTH,
+                                             PeptideIndex::CPepFilter::MAX_PEP_LENGTH, "a whole number"));
                 (strArg == "--min-len" ? opt.tMinLen : opt.tMaxLen) = t;
             } else if (strArg == "--min-mass" || strArg == "--max-mass") {
                 double lf;
                 if (!ParseDouble(sz, lf) || lf < PeptideIndex::CPepFilter::MIN_PEP_MASS ||
                     lf > PeptideIndex::CPepFilter::MAX_PEP_MASS)
-                    return fnBad(sz);
+                    return fnBad(sz, fnRange(PeptideIndex::CPepFilter::MIN_PEP_MASS,
+                                             PeptideIndex::CPepFilter::MAX_PEP_MASS, "a number of daltons"));
                 (strArg == "--min-mass" ? opt.lfMinMass : opt.lfMaxMass) = lf;
             } else if (strArg == "--flow") {
                 strFlow = sz;
             } else if (strArg == "--memory") {
                 if (!ParseUnsigned(sz, opt.tMemoryMiB) || opt.tMemoryMiB == 0 || opt.tMemoryMiB > 4095)
-                    return fnBad(sz);
+                    return fnBad(sz, fnRange(1, 4095, "a whole number of MiB"));
             } else if (strArg == "--aa") {
                 opt.strAAPath = sz;
             } else if (strArg == "--dump") {
-                if (!ParseUnsigned(sz, opt.tDump))
-                    return fnBad(sz);
+                if (!ParseUnsigned(sz, opt.tDump) || opt.tDump > 4)
+                    return fnBad(sz, fnRange(0, 4, "a whole number"));
             } else {
                 strError = "unknown option " + strArg;
                 return ParseResult::UsageError;
