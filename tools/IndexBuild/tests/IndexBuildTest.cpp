@@ -85,7 +85,11 @@ TEST_F(IndexBuildCmd, UsageErrorsWriteNothing)
         {"--aa", "/nonexistent/aa.ini", "mini.fasta"},
         {"bad name.fasta"},
         {"--missed"},
+        {"--enzyme", "", "mini.fasta"},
+        {"--cleave", "K1", "--enzyme-name", "X", "mini.fasta"},
+        {"--aa", "empty.ini", "mini.fasta"}, // no residue entry: an index of wrong masses
     };
+    s_pDir->Write("empty.ini", "");
     for (const auto &vArgs : cases) {
         std::string strArgs;
         for (const std::string &s : vArgs)
@@ -98,6 +102,35 @@ TEST_F(IndexBuildCmd, UsageErrorsWriteNothing)
     EXPECT_FALSE(Exists("mini...evil.mono.meta"));
     EXPECT_EQ(RunBuild({"--help"}).nStatus, 0);
     EXPECT_NE(RunBuild({"--version"}).strOut.find("IndexBuild "), std::string::npos);
+    // The message names the allowed form.
+    EXPECT_NE(RunBuild({"--min-mass", "300", "mini.fasta"}).strOut.find("--min-mass must be a number of daltons from 400 to 10000, not '300'"),
+              std::string::npos);
+}
+
+TEST_F(IndexBuildCmd, LowercaseCleaveResiduesAndFallbackTableEntriesAreExplained)
+{
+    CRun upper = RunBuild({"--quiet", "--cleave", "KR", "--enzyme-name", "Up", "mini.fasta"});
+    CRun lower = RunBuild({"--quiet", "--cleave", "kr", "--enzyme-name", "Low", "mini.fasta"});
+    EXPECT_EQ(lower.nStatus, 0) << lower.strOut;
+    const auto fnPeptides = [](const std::string &str) { return str.substr(str.find("peptides ")).substr(0, 40); };
+    EXPECT_EQ(fnPeptides(lower.strOut), fnPeptides(upper.strOut));
+
+    s_pDir->Write("cam.ini", "[aa]\ntotal=1\nname1=C\nC=Cys Cysteine 10x3 103.1 0\n");
+    CRun run = RunBuild({"--quiet", "--aa", "cam.ini", "mini.fasta"});
+    EXPECT_EQ(run.nStatus, 0) << run.strOut;
+    EXPECT_NE(run.strOut.find("entry C: monoisotopic mass \"10x3\" is not a number"), std::string::npos) << run.strOut;
+}
+
+TEST_F(IndexBuildCmd, SummarySaysWhenItReplacedAnIndexWithOtherSettings)
+{
+    ASSERT_EQ(RunBuild({"--quiet", "--enzyme", "LysC", "mini.fasta"}).nStatus, 0);
+    CRun same = RunBuild({"--quiet", "--enzyme", "LysC", "mini.fasta"});
+    EXPECT_EQ(same.strOut.find("replaced"), std::string::npos) << same.strOut;
+    CRun other = RunBuild({"--quiet", "--enzyme", "LysC", "--missed", "1", "--max-mass", "3000", "mini.fasta"});
+    EXPECT_NE(other.strOut.find("replaced      an index of the same name built with other settings: up to 3 missed "
+                                "cleavages, 4-100 residues, 400.00-10000.00 Da"),
+              std::string::npos)
+        << other.strOut;
 }
 
 TEST_F(IndexBuildCmd, FailedBuildExitsOneWithTheFailureText)
