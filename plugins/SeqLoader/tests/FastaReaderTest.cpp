@@ -193,7 +193,7 @@ TEST_F(FastaReaderTest, OpenAndClose)
 {
     CFastaReader reader;
     EXPECT_FALSE(reader.Open(m_dir.Path("missing.fasta")));
-    EXPECT_FALSE(reader.Open(std::filesystem::temp_directory_path().string())) << "a folder";
+    EXPECT_FALSE(reader.Open(m_dir.FsPath().string())) << "a folder";
     ASSERT_TRUE(reader.Open(TestDataPath("plugins/three.fasta")));
     EXPECT_EQ(reader.ReadNextProtein().m_strSQ, "MKVLAAGGPEPTIDE");
     // Reopening starts over.
