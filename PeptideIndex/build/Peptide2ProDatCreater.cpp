@@ -1,6 +1,8 @@
 // Set-up, loading, step reporting and mass partition of the main builder.
 #include "Peptide2ProDatCreater.h"
 
+#include <sys/mman.h>
+
 #include "CleaveWayDigest.h"
 #include "ErrInfo.h"
 #include "FileHandle.h"
@@ -194,6 +196,19 @@ void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
     });
 }
 
+namespace {
+
+void AdviseHugePages(const void *p, size_t tBytes)
+{
+    const uintptr_t tHuge = uintptr_t(2) << 20;
+    const uintptr_t tBegin = (reinterpret_cast<uintptr_t>(p) + tHuge - 1) & ~(tHuge - 1);
+    const uintptr_t tEnd = (reinterpret_cast<uintptr_t>(p) + tBytes) & ~(tHuge - 1);
+    if (p && tEnd > tBegin)
+        madvise(reinterpret_cast<void *>(tBegin), tEnd - tBegin, MADV_HUGEPAGE); // a hint: failure costs nothing
+}
+
+} // namespace
+
 void CPeptide2ProDatCreater::_ComputeMassRange(int nDatFlow)
 {
     GuardErr(kClass, "_ComputeMassRange", "", kUnknown, [&] {
@@ -214,10 +229,15 @@ void CPeptide2ProDatCreater::_CutMassRanges(int nDatFlow)
     std::cout << "Peptide struct size: " << tSize << std::endl;
     const bool bOneRange = static_cast<uint64_t>(nPepNum) * tSize <= m_tMaxMemorySize;
     const uint64_t tReserve = bOneRange ? static_cast<uint64_t>(nPepNum) : m_tMaxMemorySize / tSize;
-    if (bTag)
+    // One buffer for every range, on huge pages where the system gives them:
+    // filling it then costs a fault per 2 MB instead of one per 4 KB.
+    if (bTag) {
         m_vsDatExTagBlock.reserve(static_cast<size_t>(tReserve));
-    else
+        AdviseHugePages(m_vsDatExTagBlock.data(), m_vsDatExTagBlock.capacity() * tSize);
+    } else {
         m_vsDatBlock.reserve(static_cast<size_t>(tReserve));
+        AdviseHugePages(m_vsDatBlock.data(), m_vsDatBlock.capacity() * tSize);
+    }
     std::cout << (bTag ? "" : (bOneRange ? "(one time)" : "(several times)")) << szVector << tReserve << std::endl;
     CMassPartition rule;
     rule.lfMinMass = m_pFilter->GetMinPepMass();

@@ -43,6 +43,9 @@ public:
     void SetMaxMemorySize(uint32_t tBytes) { m_tMaxMemorySize = tBytes; }
     uint32_t GetMaxMemorySize() const { return m_tMaxMemorySize; }
     void SetOutTxt(uint32_t tOutTxt) { m_tOutTxt = tOutTxt; }
+    // Threads that sort a range (default 1: no thread is started). The files
+    // written are the same for any number.
+    void SetThreads(unsigned tThreads) { m_tThreads = tThreads ? tThreads : 1; }
     // Progress reports for a program's display (see BuildProgress.h).
     void SetProgress(BuildProgressFn fnProgress) { m_fnProgress = std::move(fnProgress); }
     uint32_t GetOutTxt() const { return m_tOutTxt; }
@@ -153,6 +156,7 @@ private:
     uint64_t m_lEstimatedPep = 0;
     bool m_bEmptyRange = false;
     BuildProgressFn m_fnProgress;
+    unsigned m_tThreads = 1;
     // Reports every 4096th item and the last one of a phase.
     void _Progress(EBuildPhase ePhase, size_t tDone, size_t tTotal) const
     {

@@ -1,6 +1,7 @@
 // Generation, duplicate removal, sorting and writing of the main builder.
 #include "Peptide2ProDatCreater.h"
 #include "IndexSource.h"
+#include "MassSort.h"
 
 #include "CleaveWayDigest.h"
 #include "ErrInfo.h"
@@ -171,9 +172,9 @@ void CPeptide2ProDatCreater::_SortPeptides(int nDatFlow)
                 const size_t tRecords = m_vsDatBlock.size() + m_vsDatExTagBlock.size();
                 _Progress(EBuildPhase::Sort, 0, tRecords ? tRecords : 1);
                 if (ToBuildFlow(nDatFlow) == BuildFlow::Tag)
-                    std::sort(m_vsDatExTagBlock.begin(), m_vsDatExTagBlock.end(), SortPepTag());
+                    SortByMass(m_vsDatExTagBlock, SortPepTag(), m_tThreads);
                 else
-                    std::sort(m_vsDatBlock.begin(), m_vsDatBlock.end(), SortPep());
+                    SortByMass(m_vsDatBlock, SortPep(), m_tThreads);
                 _Progress(EBuildPhase::Sort, tRecords ? tRecords : 1, tRecords ? tRecords : 1);
             });
         });

@@ -6,6 +6,7 @@
 #include "IndexSource.h"
 #include "IndexRecordIO.h"
 #include "MassPartition.h"
+#include "MassSort.h"
 #include "PepCalcFunc.h"
 #include "ProteinLoader.h"
 #include "SortPep.h"
@@ -231,7 +232,7 @@ bool CPeptideDatCreater::WritePepMassDat(uint32_t tDatNum)
     file.Open(IndexStem(m_strWorkDir, m_CMetaCreater.GetMetaHead()) + "." + std::to_string(tDatNum) + ".pep.dat",
               "wb");
     _GenerateRePeptides();
-    std::sort(m_vsDatBlock.begin(), m_vsDatBlock.end(), SortPep());
+    SortByMass(m_vsDatBlock, SortPep());
     _DeleteRePeptides();
     if (m_bOutTxt)
         _OutPutPeptideSQ("NP.txt", "w", true);

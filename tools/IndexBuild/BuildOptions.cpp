@@ -84,6 +84,8 @@ void PrintBuildUsage(std::FILE *fp)
                  "  --memory MIB          memory budget for one mass range (default 512, at most 4095)\n"
                  "  --peptide-only        peptides without protein lists (.pep.dat files); always\n"
                  "                        specific, monoisotopic, up to 3 missed cleavages\n"
+                 "  --threads N           threads that sort each range (default: the machine's cores;\n"
+                 "                        1: no thread is started); the files are the same for any N\n"
                  "  --mass2pep            also write the mass-to-peptide index (.mass2pep.idx/.dat)\n"
                  "  --dump N              text dumps in the current directory: 1 NP.txt, 2 RP.txt,\n"
                  "                        3 UnsortRP.txt, 4 all three (with --mass2pep also idx.txt\n"
@@ -199,6 +201,11 @@ ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::st
             } else if (strArg == "--memory") {
                 if (!ParseUnsigned(sz, opt.tMemoryMiB) || opt.tMemoryMiB == 0 || opt.tMemoryMiB > 4095)
                     return fnBad(sz, fnRange(1, 4095, "a whole number of MiB"));
+            } else if (strArg == "--threads") {
+                uint32_t t = 0;
+                if (!ParseUnsigned(sz, t) || t == 0 || t > 256)
+                    return fnBad(sz, fnRange(1, 256, "a whole number"));
+                opt.tThreads = t;
             } else if (strArg == "--aa") {
                 opt.strAAPath = sz;
             } else if (strArg == "--dump") {

@@ -30,6 +30,7 @@ struct CBuildOptions {
     bool bQuiet = false;
     bool bVerbose = false; // the libraries' step lines and whole failure traces on the screen
     bool bMass2Pep = false; // also write the mass-to-peptide index
+    unsigned tThreads = 0;  // sorting threads; 0: the machine's cores
     std::vector<std::string> vstrNotes; // choices made for the user, shown before the build
 };
 

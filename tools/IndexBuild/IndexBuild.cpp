@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <initializer_list>
 #include <cstdio>
 #include <cstring>
@@ -123,6 +124,7 @@ void Build(const CBuildOptions &opt, PeptideIndex::CPepFilter &filter, CBuildRes
         creater.SetCleaveWay(opt.tCleaveWay);
         creater.SetOutTxt(opt.tDump);
         creater.SetProgress(std::move(fnProgress));
+        creater.SetThreads(opt.tThreads ? opt.tThreads : std::max(1u, std::thread::hardware_concurrency()));
         creater.Load(opt.strWorkDir.c_str(), opt.strDBName.c_str(), opt.enzyme.m_strName.c_str(), opt.bMono,
                      ProteinIndex::Protein_Random_Index_Memory);
         try {

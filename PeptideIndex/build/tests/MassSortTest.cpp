@@ -1,0 +1,78 @@
+// The radix sort by mass gives exactly the comparator's order, on any number
+// of threads, for the inputs that stress it: many equal masses, one mass,
+// masses spread over the whole u32 range, tiny inputs.
+#include "MassSort.h"
+#include "PeptideIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace PeptideIndex;
+
+namespace {
+
+// Strict order like the index's: mass, then a tag, then protein, then position.
+struct Less {
+    bool operator()(const _PEP_INFO_EX_TAG &x, const _PEP_INFO_EX_TAG &y) const
+    {
+        if (x.tMass != y.tMass)
+            return x.tMass < y.tMass;
+        if (x.lfTag != y.lfTag)
+            return x.lfTag < y.lfTag;
+        return x.tProID != y.tProID ? x.tProID < y.tProID : x.tPos < y.tPos;
+    }
+};
+
+std::vector<_PEP_INFO_EX_TAG> Records(size_t n, uint32_t tMinMass, uint32_t tSpread, std::mt19937 &rng)
+{
+    std::vector<_PEP_INFO_EX_TAG> v(n);
+    for (size_t i = 0; i < n; ++i) {
+        v[i].tMass = tMinMass + (tSpread ? static_cast<uint32_t>(rng() % tSpread) : 0);
+        v[i].lfTag = rng() % 3;
+        v[i].tProID = static_cast<uint32_t>(rng() % 50);
+        v[i].tPos = static_cast<uint32_t>(i);
+    }
+    return v;
+}
+
+bool SameOrder(const std::vector<_PEP_INFO_EX_TAG> &a, const std::vector<_PEP_INFO_EX_TAG> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].tMass != b[i].tMass || a[i].tPos != b[i].tPos)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(MassSort, EqualsTheComparatorsOrderOnAnyThreads)
+{
+    std::mt19937 rng(3);
+    struct Case {
+        const char *szName;
+        size_t n;
+        uint32_t tMin, tSpread;
+    };
+    const Case vCases[] = {
+        {"empty", 0, 0, 0},
+        {"below the radix size", 100, 40000000, 1000},
+        {"many equal masses", 200000, 100000000, 50},
+        {"one mass", 20000, 123456789, 0},
+        {"a range's spread", 300000, 40000000, 960000000},
+        {"the whole u32 range", 100000, 0, UINT32_MAX},
+    };
+    for (const Case &c : vCases) {
+        SCOPED_TRACE(c.szName);
+        const std::vector<_PEP_INFO_EX_TAG> vInput = Records(c.n, c.tMin, c.tSpread, rng);
+        std::vector<_PEP_INFO_EX_TAG> vExpect = vInput;
+        std::sort(vExpect.begin(), vExpect.end(), Less());
+        for (unsigned tThreads : {1u, 2u, 3u, 8u}) {
+            std::vector<_PEP_INFO_EX_TAG> v = vInput;
+            SortByMass(v, Less(), tThreads);
+            EXPECT_TRUE(SameOrder(v, vExpect)) << tThreads << " threads";
+        }
+    }
+}
