@@ -52,6 +52,7 @@ demo: deps
 # libFuzzer targets (fuzz/), built with clang in FUZZ_BUILD_DIR; each runs FUZZ_SECONDS on a copy of
 # its seed corpus (name:max_len below; fuzz/<name>.dict when there is one). Any crash, leak, hang,
 # huge allocation or wrong answer fails; its input is kept in FUZZ_BUILD_DIR/run/<target>/artifacts.
+# FUZZ_CRASH_ONLY=1 in the environment leaves out the wrong-answer checks.
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_PACKAGES := clang libclang-rt-14-dev

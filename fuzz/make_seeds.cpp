@@ -4,7 +4,9 @@
 // writes <fuzz folder>/fixture/{ex,pep}/ (a small extended index with its
 // mass-to-peptide files, and a peptide-only one, over one tiny database) and
 // the seeds of meta_reader, peptide_reader and mass2pep_reader under
-// <fuzz folder>/corpus/.
+// <fuzz folder>/corpus/. Both are committed; the regression tests in
+// PeptideIndex/read/tests/ReaderDamageFuzzTest.cpp edit the fixture's bytes,
+// so a rebuilt fixture that differs needs their offsets checked.
 #include "Mass2PepFactory.h"
 #include "PepFilter.h"
 #include "Peptide2ProDatCreater.h"
