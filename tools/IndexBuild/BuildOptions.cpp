@@ -87,6 +87,8 @@ void PrintBuildUsage(std::FILE *fp)
                  "  --threads N           threads that sort each range (default: the machine's cores;\n"
                  "                        1: no thread is started); the files are the same for any N\n"
                  "  --mass2pep            also write the mass-to-peptide index (.mass2pep.idx/.dat)\n"
+                 "  --name NAME           name this index DATABASE.NAME (e.g. a semi-specific one beside the\n"
+                 "                        tryptic one); a link DATABASE.NAME.fasta to the database is made\n"
                  "  --dump N              text dumps in the current directory: 1 NP.txt, 2 RP.txt,\n"
                  "                        3 UnsortRP.txt, 4 all three (with --mass2pep also idx.txt\n"
                  "                        and id.txt, the last range's mass-to-peptide listing)\n"
@@ -201,6 +203,10 @@ ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::st
             } else if (strArg == "--memory") {
                 if (!ParseUnsigned(sz, opt.tMemoryMiB) || opt.tMemoryMiB == 0 || opt.tMemoryMiB > 4095)
                     return fnBad(sz, fnRange(1, 4095, "a whole number of MiB"));
+            } else if (strArg == "--name") {
+                if (!IsSafeName(sz) || !*sz)
+                    return fnBad(sz, "a name of letters, digits, '_', '-' and '.'");
+                opt.strIndexName = sz;
             } else if (strArg == "--threads") {
                 uint32_t t = 0;
                 if (!ParseUnsigned(sz, t) || t == 0 || t > 256)
@@ -252,6 +258,12 @@ ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::st
     // different file already has the bare one.
     if (opt.eKind == DatabaseKind::Fasta && opt.strDBName != strFile && IsRegularFile(opt.strWorkDir + opt.strDBName))
         opt.strDBName = strFile;
+    if (!opt.strIndexName.empty()) {
+        // Another index of the same database: its own name, and a link under
+        // that name to the database, so the index still finds its proteins.
+        opt.strAlias = opt.strDBName + "." + opt.strIndexName + ".fasta";
+        opt.strDBName += "." + opt.strIndexName;
+    }
     if (!IsSafeName(opt.strDBName)) {
         strError = "database name '" + opt.strDBName +
                    "' may only contain letters, digits, '_', '-' and '.'; rename the file";

@@ -30,7 +30,9 @@ struct CBuildOptions {
     bool bQuiet = false;
     bool bVerbose = false; // the libraries' step lines and whole failure traces on the screen
     bool bMass2Pep = false; // also write the mass-to-peptide index
-    unsigned tThreads = 0;  // sorting threads; 0: the machine's cores
+    unsigned tThreads = 0;
+    std::string strIndexName;  // --name: the index is named database + "." + name, beside the others
+    std::string strAlias;      // with --name: the link <alias>.fasta -> database file that the index refers to  // sorting threads; 0: the machine's cores
     std::vector<std::string> vstrNotes; // choices made for the user, shown before the build
 };
 

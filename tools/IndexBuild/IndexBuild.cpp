@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <initializer_list>
@@ -198,6 +199,27 @@ void ReportBuildFailure(const CBuildOptions &opt, const CBuildResult &result, co
                              "trace is in Peptide2ProDatCreaterDebug.txt (or on the screen with --verbose).\n");
 }
 
+// The link strAlias -> strTarget beside the database, through which a named
+// index finds its proteins. An existing link to the same file is kept;
+// anything else under that name is not touched.
+void MakeAlias(const std::string &strWorkDir, const std::string &strAlias, const std::string &strTarget)
+{
+    namespace fs = std::filesystem;
+    const fs::path alias = strWorkDir + strAlias;
+    std::error_code ec;
+    if (fs::is_symlink(alias, ec)) {
+        if (fs::equivalent(alias, strWorkDir + strTarget, ec))
+            return;
+        throw std::runtime_error(alias.string() + " links to another file; remove it or choose another --name");
+    }
+    if (fs::exists(alias, ec))
+        throw std::runtime_error(alias.string() + " exists and is no link to the database; remove it or choose "
+                                 "another --name");
+    fs::create_symlink(strTarget, alias, ec);
+    if (ec)
+        throw std::runtime_error("cannot create the link " + alias.string() + ": " + ec.message());
+}
+
 // The settings a meta head records, as a person reads them.
 std::string DescribeSettings(const PeptideIndex::_META_HEAD &h)
 {
@@ -348,9 +370,14 @@ int main(int argc, char **argv)
     const bool bHadIndex = ReadOldHead(opt, stOld);
     // The new index is built aside and moved into place only when complete.
     const std::string strFastaPath = opt.eKind == DatabaseKind::Fasta ? opt.strDatabase : opt.strFasta;
+    std::string strFastaFile = strFastaPath.substr(strFastaPath.find_last_of('/') + 1);
     std::unique_ptr<CIndexStaging> pStaging;
     try {
-        pStaging = std::make_unique<CIndexStaging>(opt.strWorkDir, strFastaPath.substr(strFastaPath.find_last_of('/') + 1));
+        if (!opt.strAlias.empty()) {
+            MakeAlias(opt.strWorkDir, opt.strAlias, strFastaFile);
+            strFastaFile = opt.strAlias;
+        }
+        pStaging = std::make_unique<CIndexStaging>(opt.strWorkDir, strFastaFile);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "IndexBuild: %s\n", e.what());
         return 1;

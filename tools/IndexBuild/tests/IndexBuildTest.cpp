@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,4 +227,20 @@ TEST_F(IndexBuildCmd, OptionsShowInTheMetaFileAndThePeptides)
         EXPECT_EQ(Lines(ByMassAndSequence(vRanges)), Lines(expected.vPep));
         EXPECT_EQ(head.tPepSQNum, expected.lGenerated);
     }
+}
+
+TEST_F(IndexBuildCmd, NamedIndexesOfOneDatabaseLiveSideBySide)
+{
+    ASSERT_EQ(RunBuild({"--quiet", "mini.fasta"}).nStatus, 0);
+    const std::string strTryptic = suitetest::ReadFile(s_pDir->Path("mini.Trypsin.mono.0.pep.ex.dat"));
+    CRun run = RunBuild({"--quiet", "--name", "semi", "--cleave-way", "semi", "mini.fasta"});
+    ASSERT_EQ(run.nStatus, 0) << run.strOut;
+    EXPECT_TRUE(Exists("mini.semi.Trypsin.mono.meta"));
+    EXPECT_EQ(suitetest::ReadFile(s_pDir->Path("mini.Trypsin.mono.0.pep.ex.dat")), strTryptic) << "the unnamed index stays";
+    EXPECT_EQ(std::filesystem::read_symlink(s_pDir->Path("mini.semi.fasta")), "mini.fasta");
+    // A name already used by another file is refused, and the file kept.
+    s_pDir->Write("mini.other.fasta", ">X\nPEPTIDEK\n");
+    EXPECT_EQ(RunBuild({"--quiet", "--name", "other", "mini.fasta"}).nStatus, 1);
+    EXPECT_EQ(suitetest::ReadFile(s_pDir->Path("mini.other.fasta")), ">X\nPEPTIDEK\n");
+    EXPECT_EQ(RunBuild({"--name", "../up", "mini.fasta"}).nStatus, 2);
 }
