@@ -1,6 +1,9 @@
 #include "SeqConvert.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -89,7 +92,21 @@ std::size_t CSeqConvert::_Convert(ProDataBaseType eFrom)
             throw std::runtime_error("cannot write to " + m_options.m_strOut);
         ++tWritten;
     };
+    // A live count on a terminal, for large databases; nothing elsewhere.
+    const bool bLive = isatty(STDOUT_FILENO) != 0;
+    auto tLastShown = std::chrono::steady_clock::now();
+    auto fnShow = [&](bool bLast) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!bLive || (!bLast && now - tLastShown < std::chrono::milliseconds(200)))
+            return;
+        tLastShown = now;
+        std::printf("\r\033[Kconverting %s: %zu entries written%s", m_options.m_strIn.c_str(), tWritten,
+                    bLast ? "\n" : "");
+        std::fflush(stdout);
+    };
     while (!pLoader->IsEnd()) {
+        if ((tWritten & 1023) == 0)
+            fnShow(false);
         CProtein pro = pLoader->ReadNextProtein();
         if (eFrom == ProDB_Dat) {
             if (pro.m_strAC.empty())
@@ -113,5 +130,7 @@ std::size_t CSeqConvert::_Convert(ProDataBaseType eFrom)
     }
     pLoader->Close();
     pSaver->Close();
+    if (tWritten > 1024)
+        fnShow(true);
     return tWritten;
 }
