@@ -66,14 +66,16 @@ fuzz: deps
 	  t=$${pair%%:*}; len=$${pair##*:}; run=$(FUZZ_BUILD_DIR)/run/$$t; \
 	  rm -rf $$run && mkdir -p $$run/corpus $$run/artifacts && cp fuzz/corpus/$$t/* $$run/corpus/; \
 	  dict=""; [ ! -f fuzz/$$t.dict ] || dict=-dict=fuzz/$$t.dict; \
-	  if $(FUZZ_BUILD_DIR)/bin/fuzz_$$t $$run/corpus $$dict -max_total_time=$(FUZZ_SECONDS) -max_len=$$len -timeout=10 \
-	       -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix=$$run/artifacts/ \
-	       > $$run/log 2>&1; then \
+	  scratch=$$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d); \
+	  if TMPDIR=$$scratch $(FUZZ_BUILD_DIR)/bin/fuzz_$$t $$run/corpus $$dict -max_total_time=$(FUZZ_SECONDS) \
+	       -max_len=$$len -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
+	       -artifact_prefix=$$run/artifacts/ > $$run/log 2>&1; then \
 	    echo "fuzz_$$t: $$(grep -o 'number_of_executed_units: [0-9]*' $$run/log | grep -o '[0-9]*') runs, no finding"; \
 	  else \
 	    echo "fuzz_$$t: FINDING (input in $$run/artifacts)"; grep -E 'ERROR|SUMMARY|WRONG|#[0-9]+ 0x' $$run/log | head -25; \
 	    failed="$$failed $$t"; \
 	  fi; \
+	  rm -rf $$scratch; \
 	done; \
 	if [ -n "$$failed" ]; then echo "Fuzzing found faults in:$$failed"; exit 1; fi
 

@@ -86,6 +86,8 @@ inline std::string &Context()
     const std::string strText = "WRONG ANSWER: " + (Context().empty() ? "" : Context() + ": ") + strWhat;
     // The sanitizers' report stream stays open when libFuzzer silences stderr.
     __sanitizer_report_error_summary(strText.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(CScratch::Dir(), ec); // abort() skips CScratch's destructor
     std::abort();
 }
 
