@@ -5,14 +5,14 @@
 // the right answer:
 //  - Open only succeeds on consistent files (counts, sizes, a database name
 //    inside the work folder);
-//  - a peptide's residues come from the protein its record names, weigh its
-//    mass and, in extended form, carry that protein's flanks;
+//  - a peptide is residues with a finite mass; they come from the protein its
+//    record names and, in extended form, carry that protein's flanks (the mass
+//    itself is not weighed: an index does not record its amino-acid table);
 //  - a protein list is non-empty, ascending, within the database and names
 //    proteins holding the peptide, its own protein among them;
 //  - GetIDByMass follows its rule over the stored masses, which must ascend.
 #include "FuzzSupport.h"
 #include "MemoryRandomReader.h"
-#include "PepCalcFunc.h"
 #include "PeptideDatReaderBase.h"
 #include "PeptideReaderFactory.h"
 #include "Selectors.h"
@@ -58,12 +58,6 @@ const ProteinIndex::CMemoryRandomReader &Store()
     static const bool bOpen = (store.Open(fuzz::FixtureDir() + "ex/", "tiny"), true);
     (void)bOpen;
     return store;
-}
-
-const CPepCalcFunc &Calc()
-{
-    static const CPepCalcFunc calc;
-    return calc;
 }
 
 std::string Protein(uint32_t tProID)
@@ -127,11 +121,8 @@ void CheckResidues(const std::string &strBare, double dfMass)
     for (char c : strBare)
         if (c < 'A' || c > 'Z')
             fuzz::WrongAnswer("a peptide holds a byte that is no residue");
-    double dfWeight = 0.0;
-    Calc().SumSQResiduesMass(dfWeight, strBare, true);
-    if (!std::isfinite(dfMass) || std::fabs(dfMass - dfWeight) > 2e-5)
-        fuzz::WrongAnswer("peptide " + strBare + " weighs " + std::to_string(dfWeight) + " but came with mass " +
-                          std::to_string(dfMass));
+    if (!std::isfinite(dfMass))
+        fuzz::WrongAnswer("peptide " + strBare + " came with mass " + std::to_string(dfMass));
 }
 
 // The extended record of a returned peptide must point at it.

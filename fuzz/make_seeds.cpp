@@ -24,8 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Enough peptides (over 32, the readers' mass-sample step) that mass lookups
+// sample several identifiers, in a few dat files.
 const char *const FASTA = ">P1 first\nMPEPTIDEKSAMPLERGGWK\n>P2 second\nSAMPLEREPTIDEPKAGGGKLLMR\n"
-                          ">P3 third\nPEPTIDEKLVNELTEFAKTCVADESHAGCEK\n>P4\nGGWKSAMPLER\n";
+                          ">P3 third\nPEPTIDEKLVNELTEFAKTCVADESHAGCEK\n>P4\nGGWKSAMPLER\n"
+                          ">P5 fifth\nMKWVTFISLLLLFSSAYSRGVFRRDTHKSEIAHRFKDLGEEHFKGLVLIAFSQYLQQCPFDEHVK\n"
+                          ">P6 sixth\nMVHLTPEEKSAVTALWGKVNVDEVGGEALGRLLVVYPWTQRFFESFGDLSTPDAVMGNPK\n";
 
 std::string ReadAll(const fs::path &path)
 {
@@ -65,7 +69,7 @@ void BuildPeptideOnly(const std::string &strDir)
     PeptideIndex::CPepFilter filter;
     PeptideIndex::CPeptideDatCreater creater;
     creater.SetFilter(&filter);
-    creater.SetMaxMemorySize(400);
+    creater.SetMaxMemorySize(1000);
     if (!creater.Load(strDir.c_str(), "tiny", "Trypsin", true, ProteinIndex::Protein_Random_Index_Memory) ||
         !creater.WritePepMassIndexs(1))
         throw std::runtime_error("the peptide-only build failed");

@@ -1,6 +1,7 @@
 // Damaged index files found by fuzzing the peptide readers, each kept as the
-// edit it made to the fuzzers' fixture index (fuzz/fixture: tiny.fasta, an
-// extended index of three dat files and a peptide-only one). For both readers
+// edit it made to the fuzzers' fixture index (fuzz/fixture: tiny.fasta of six
+// proteins, an extended index of 43 peptides in seven dat files and a
+// peptide-only one). For both readers
 // every case must end in a clear failure (a std::runtime_error) before any
 // peptide, protein list or identifier is answered from the damaged bytes.
 // Disabled until the readers check these.
@@ -136,31 +137,33 @@ TEST(ReaderDamageFuzz, DISABLED_InconsistentMetaFailsOpen)
 {
     const std::string EX_META = "ex/" + META;
     ExpectClearFailures({
-        // The fuzzer's head: 4278190101 identifiers over items holding 17; the disk
+        // The fuzzer's head: 4278190101 identifiers over items holding 43; the disk
         // reader's first GetIDByMass then reserves 16 GiB.
         {"huge unique-peptide count", {{EX_META, HEAD_UNIQUE, U32(0xFF000015)}}, EProbe::Open},
-        {"head count one above the items' sum", {{EX_META, HEAD_UNIQUE, U32(18)}}, EProbe::Open},
+        {"head count one above the items' sum", {{EX_META, HEAD_UNIQUE, U32(44)}}, EProbe::Open},
         {"multiplier 0 (infinite masses)", {{EX_META, HEAD_MULTIPLIER, U32(0)}}, EProbe::Open},
         {"database name leaving the work folder", {{EX_META, HEAD_DBNAME, std::string("../tiny\0", 8)}}, EProbe::Open},
-        // Item 0 says 3 records, its file holds 4 (head count lowered to match the items).
-        {"records file longer than its item", {{EX_META, ITEM0 + 4, U32(3)}, {EX_META, HEAD_UNIQUE, U32(16)}}, EProbe::Open},
-        // A fourth dat file that does not exist: the disk reader fails at Open, the
+        // Item 0 says 6 records, its file holds 7 (head count lowered to match the items).
+        {"records file longer than its item", {{EX_META, ITEM0 + 4, U32(6)}, {EX_META, HEAD_UNIQUE, U32(42)}}, EProbe::Open},
+        // An eighth dat file that does not exist: the disk reader fails at Open, the
         // mapped one only when a read reaches it (with "handle invalid" on stdout).
         {"dat file missing",
-         {{EX_META, HEAD_IDXNUM, std::string(1, '\4')},
-          {EX_META, ITEM0 + 60, U32(1) + U32(1) + U32(1) + U32(1000000000) + U32(1100000000)},
-          {EX_META, HEAD_UNIQUE, U32(18)}},
+         {{EX_META, HEAD_IDXNUM, std::string(1, '\x08')},
+          {EX_META, ITEM0 + 7 * 20, U32(1) + U32(1) + U32(1) + U32(1000000000) + U32(1100000000)},
+          {EX_META, HEAD_UNIQUE, U32(44)}},
          EProbe::Open},
     });
 }
 
-// A records file cut short (the fuzzer's input: dat 1 cut to one byte). The mapped
-// reader's first lookup fails while sampling masses, later ones answer from the part sampled.
+// A records file cut short (the fuzzer's input: a dat file cut to one byte). Lookups
+// sample every 32nd mass; with identifier 32 (dat 4, record 6) cut off, the mapped
+// reader's first lookup fails while sampling, later ones answer from the part sampled.
 TEST(ReaderDamageFuzz, DISABLED_RecordsCutShortNeverAnswerLookups)
 {
     ExpectClearFailures({
-        {"records file 1 cut to one byte", {{"ex/tiny.Trypsin.mono.1.pep.ex.dat", 0, "", 1}}, EProbe::Lookup},
-        {"records file 0 cut inside its last record", {{EX_DAT0, 0, "", 3 * 19 + 5}}, EProbe::Lookup},
+        {"records file 4 cut to one byte", {{"ex/tiny.Trypsin.mono.4.pep.ex.dat", 0, "", 1}}, EProbe::Lookup},
+        {"records file 4 cut after record 5", {{"ex/tiny.Trypsin.mono.4.pep.ex.dat", 0, "", 6 * 19}}, EProbe::Lookup},
+        {"records file 0 cut inside its last record", {{EX_DAT0, 0, "", 6 * 19 + 5}}, EProbe::Lookup},
     });
 }
 
@@ -171,7 +174,7 @@ TEST(ReaderDamageFuzz, DISABLED_DamagedRecordsFail)
     std::vector<CCase> vCases;
     for (bool bSQEX : {false, true}) {
         const std::vector<CCase> vEx = {
-            {"protein number beyond the database", {{EX_DAT0, REC_PROID, U32(4)}}, EProbe::Peptide, 0, bSQEX},
+            {"protein number beyond the database", {{EX_DAT0, REC_PROID, U32(6)}}, EProbe::Peptide, 0, bSQEX},
             {"position shifted into protein 1", {{EX_DAT0, REC_POS, U32(40)}}, EProbe::Peptide, 0, bSQEX},
             {"length 0", {{EX_DAT0, REC_LEN, std::string(1, '\0')}}, EProbe::Peptide, 0, bSQEX},
             {"dat number of no range", {{EX_DAT0, REC_DATNUM, std::string(1, '\7')}}, EProbe::Peptide, 0, bSQEX},
@@ -192,7 +195,7 @@ TEST(ReaderDamageFuzz, DISABLED_RecordsOutOfMassOrderFailLookups)
 {
     const std::string strFirst = ReadFile(std::string(SUITE_TESTDATA_DIR) + "/../fuzz/fixture/" + EX_DAT0).substr(0, 19);
     ExpectClearFailures({
-        {"record 0 of dat 0 copied over record 2 (masses 428, 513, 428, 883 Da)", {{EX_DAT0, 2 * 19, strFirst}}, EProbe::Lookup},
+        {"record 0 of dat 0 copied over record 2 (masses 428, 459, 428, 513 Da)", {{EX_DAT0, 2 * 19, strFirst}}, EProbe::Lookup},
         {"first mass above the second", {{EX_DAT0, REC_MASS, U32(60000000)}}, EProbe::Lookup},
     });
 }
