@@ -26,13 +26,14 @@ struct CPep {
     std::vector<uint32_t> vtProIDs;
 };
 
-// Eighteen proteins, so a list can name proteins 4, 9 and 17.
+// Eighteen proteins, so a list can name proteins 4, 9 and 17 (each holds
+// PEPTIDE: the readers check that a list's proteins hold its peptide).
 inline std::vector<std::string> Proteins()
 {
     std::vector<std::string> v = {"MKWVTFISLLLLFSSAYSR", "GVFRRDAHKSEVAHRFK", "MKWVTFISLK", "DAHKSEVAHR",
                                   "SAMPLERPEPTIDEK"};
     while (v.size() < 18)
-        v.push_back("ACDEFGHIKLMNPQRSTVWY");
+        v.push_back(v.size() == 9 || v.size() == 17 ? "ACDEFGHIKPEPTIDEKLMN" : "ACDEFGHIKLMNPQRSTVWY");
     return v;
 }
 

@@ -2,6 +2,7 @@
 
 #include <ace/Mem_Map.h>
 #include <ace/OS_NS_fcntl.h>
+#include <ace/OS_NS_sys_stat.h>
 #include <ace/OS_NS_unistd.h>
 
 namespace PeptideIndex {
@@ -21,6 +22,11 @@ CMappedFile::MapResult CMappedFile::Map(const std::string &strPath)
     ACE_HANDLE h = ACE_OS::open(strPath.c_str(), O_RDONLY, ACE_DEFAULT_OPEN_PERMS);
     if (h == ACE_INVALID_HANDLE)
         return MapResult::CannotOpen;
+    if (ACE_OS::filesize(h) == 0) {
+        ACE_OS::close(h);
+        m_bMapped = true;
+        return MapResult::Mapped;
+    }
     auto pMap = std::make_unique<ACE_Mem_Map>();
     // Pages are faulted in at mapping time: one sequential read instead of a
     // fault on the first random touch of each page.
@@ -35,12 +41,14 @@ CMappedFile::MapResult CMappedFile::Map(const std::string &strPath)
     m_pData = static_cast<const unsigned char *>(pMap->addr());
     m_tSize = pMap->size();
     m_pMap.reset(pMap.release());
+    m_bMapped = true;
     return MapResult::Mapped;
 }
 
 void CMappedFile::Release()
 {
     m_pMap.reset();
+    m_bMapped = false;
     m_pData = nullptr;
     m_tSize = 0;
 }

@@ -24,22 +24,25 @@ public:
     CMappedFile &operator=(CMappedFile &&other) noexcept
     {
         m_pMap = std::move(other.m_pMap);
+        m_bMapped = std::exchange(other.m_bMapped, false);
         m_pData = std::exchange(other.m_pData, nullptr);
         m_tSize = std::exchange(other.m_tSize, 0);
         return *this;
     }
 
-    // Replaces the current mapping; on failure nothing stays open.
+    // Replaces the current mapping; on failure nothing stays open. An empty
+    // file cannot be mapped: it gives an empty view and keeps no handle.
     MapResult Map(const std::string &strPath);
     void Release();
-    bool IsMapped() const { return m_pMap != nullptr; }
+    bool IsMapped() const { return m_bMapped; }
     size_t Size() const { return m_tSize; }
     // Copies tSize bytes at tOffset; false, copying nothing, unless all lie inside.
     bool CopyOut(uint64_t tOffset, unsigned char *p, size_t tSize) const
     {
-        if (!m_pMap || tOffset > m_tSize || tSize > m_tSize - tOffset)
+        if (!m_bMapped || tOffset > m_tSize || tSize > m_tSize - tOffset)
             return false;
-        std::memcpy(p, m_pData + tOffset, tSize);
+        if (tSize)
+            std::memcpy(p, m_pData + tOffset, tSize);
         return true;
     }
 
@@ -48,6 +51,7 @@ private:
         void operator()(ACE_Mem_Map *pMap) const;
     };
     std::unique_ptr<ACE_Mem_Map, CUnmap> m_pMap;
+    bool m_bMapped = false;
     // The view, kept here so reads need no call into the mapping.
     const unsigned char *m_pData = nullptr;
     size_t m_tSize = 0;

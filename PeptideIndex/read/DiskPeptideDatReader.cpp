@@ -17,19 +17,16 @@ CDiskPeptideDatReader::~CDiskPeptideDatReader() = default;
 
 void CDiskPeptideDatReader::_OpenFiles()
 {
-    const uint32_t tIdxNum = m_metaReader.GetMetaHead().tIdxNum;
-    for (uint32_t n = 0; n < tIdxNum; ++n) {
-        const std::string strPath = _DatPath(n);
-        CFilePtr fp = OpenFilePtr(strPath, "rb");
-        if (!fp) {
-            _CloseFiles();
-            _Fail("Open", "Cannot open file!", {"strFileName = " + strPath});
-        }
-        m_vpDatFiles.push_back(std::move(fp));
-        m_vpPep2ProFiles.emplace_back();
-        m_vtDatPos.push_back(0);
-        m_vtPep2ProPos.push_back(0);
-    }
+    // Opened aside: a failure leaves nothing open.
+    std::vector<CFilePtr> vpDat;
+    for (uint32_t n = 0; n < m_metaReader.GetMetaHead().tIdxNum; ++n)
+        vpDat.push_back(_OpenDat(n));
+    const size_t tNum = vpDat.size();
+    m_vpDatFiles = std::move(vpDat);
+    m_vpPep2ProFiles.clear();
+    m_vpPep2ProFiles.resize(tNum);
+    m_vtDatPos.assign(tNum, 0);
+    m_vtPep2ProPos.assign(tNum, 0);
     m_tCurDatNum = 0;
     m_pCurDatFile = m_vpDatFiles.empty() ? nullptr : m_vpDatFiles[0].get();
 }

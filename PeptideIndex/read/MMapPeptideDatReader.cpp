@@ -1,8 +1,6 @@
 #include "MMapPeptideDatReader.h"
 
 #include <cstring>
-#include <iostream>
-#include <stdexcept>
 
 #include "ErrInfo.h"
 
@@ -25,6 +23,9 @@ CMMapPeptideDatReader::~CMMapPeptideDatReader() = default;
 
 void CMMapPeptideDatReader::_OpenFiles()
 {
+    // Sizes are checked now, as the disk reader does; the files are mapped on first use.
+    for (uint32_t n = 0; n < m_metaReader.GetMetaHead().tIdxNum; ++n)
+        _OpenDat(n);
     m_vPep2ProMaps.clear();
     m_vPep2ProMaps.resize(m_metaReader.GetMetaHead().tIdxNum);
 }
@@ -50,10 +51,9 @@ void CMMapPeptideDatReader::MapDatFile(uint32_t tDatNum)
     m_tCurDatNum = NO_DAT;
     const std::string strPath = _DatPath(tDatNum);
     const CMappedFile::MapResult eResult = m_datMap.Map(strPath);
-    if (eResult == CMappedFile::MapResult::CannotOpen)
-        std::cout << "handle invalid" << std::endl;
     if (eResult != CMappedFile::MapResult::Mapped)
-        throw std::runtime_error("CMMapPeptideDatReader::Open\n\t\t  strFileName = " + strPath + "\n");
+        _Fail("MapDatFile", eResult == CMappedFile::MapResult::CannotOpen ? "Cannot open file!" : "Cannot map file!",
+              {"strFileName = " + strPath, ErrNum("tDatNum = ", tDatNum)});
     ++m_tDatMapCount;
 }
 
@@ -87,13 +87,14 @@ void CMMapPeptideDatReader::OpenPep2Pro(uint32_t tDatNum)
     };
     GuardErr(CLASS_NAME, "OpenPep2Pro", "", UNKNOWN, fnContext, [&] {
         if (tDatNum >= m_vPep2ProMaps.size())
-            throw std::runtime_error("cDatNum out of range!\n");
+            _Fail("OpenPep2Pro", "cDatNum out of range!", {ErrNum("tDatNum = ", tDatNum)});
         CMappedFile &map = m_vPep2ProMaps[tDatNum];
         if (!map.IsMapped()) {
             const CMappedFile::MapResult eResult = map.Map(strPath);
             if (eResult != CMappedFile::MapResult::Mapped)
-                throw std::runtime_error(eResult == CMappedFile::MapResult::CannotMap ? "Cannot map file!\n"
-                                                                                       : "Cannot open file!\n");
+                _Fail("OpenPep2Pro",
+                      eResult == CMappedFile::MapResult::CannotMap ? "Cannot map file!" : "Cannot open file!",
+                      {"strFileName = " + strPath, ErrNum("tDatNum = ", tDatNum)});
         }
         m_pCurPep2ProMap = &map;
     });

@@ -1,5 +1,7 @@
 #include "MetaReader.h"
 
+#include <initializer_list>
+
 #include "ErrInfo.h"
 #include "IndexRecordIO.h"
 #include "WorkDir.h"
@@ -120,6 +122,43 @@ uint32_t CMetaReader::_GetMetaHeadSize()
 }
 
 void CMetaReader::CloseFile() { m_fpMeta.reset(); }
+
+void CMetaReader::CheckConsistency() const
+{
+    auto fnFail = [&](const char *szDetail, std::initializer_list<std::string> ilInfo) {
+        CErrInfo err(CLASS_NAME, "CheckConsistency", szDetail);
+        for (const std::string &str : ilInfo)
+            err.Append(str);
+        err.Append("m_strMetaName = " + m_strMetaName);
+        ThrowErr(err);
+    };
+    const std::string strDBName = m_stMetaHead.cDBName;
+    // The name is joined to the work directory: a path part would reach outside it.
+    if (strDBName.find_first_of("/\\") != std::string::npos || strDBName == "..")
+        fnFail("Database name leaves the work directory!", {"cDBName = " + strDBName});
+    uint64_t tPep = 0, tUnique = 0, tMass = 0;
+    for (size_t j = 0; j < m_vstMetaItem.size(); ++j) {
+        const _META_ITEM &st = m_vstMetaItem[j];
+        tPep += st.tPepSQNum;
+        tUnique += st.tUniquePepSQNum;
+        tMass += st.tUniqueMassNum;
+        if (st.tMinMass > st.tMaxMass || (j > 0 && st.tMinMass < m_vstMetaItem[j - 1].tMaxMass))
+            fnFail("Item mass bounds do not ascend!", {"tItem = " + std::to_string(j), "tMinMass = " + std::to_string(st.tMinMass),
+                                                       "tMaxMass = " + std::to_string(st.tMaxMass)});
+    }
+    const struct {
+        const char *szField;
+        uint32_t tHead;
+        uint64_t tItems;
+    } aCounts[] = {{"tPepSQNum", m_stMetaHead.tPepSQNum, tPep},
+                   {"tUniquePepSQNum", m_stMetaHead.tUniquePepSQNum, tUnique},
+                   {"tUniqueMassNum", m_stMetaHead.tUniqueMassNum, tMass}};
+    for (const auto &c : aCounts)
+        if (c.tHead != c.tItems)
+            fnFail("Head count differs from the items' sum!",
+                   {std::string("strField = ") + c.szField, "tHead = " + std::to_string(c.tHead),
+                    "tItems = " + std::to_string(c.tItems)});
+}
 
 long CMetaReader::_FileSize(FILE *fp)
 {

@@ -29,6 +29,10 @@ public:
     uint32_t _GetMetaHeadSize();
     size_t _GetMetaItemSize() const { return sizeof(_META_ITEM); }
     void CloseFile();
+    // Fails unless the loaded head and items agree: the head's three counts
+    // equal the items' sums, item mass bounds ascend, and the database name
+    // stays inside the work directory (no "/", "\\" or "..").
+    void CheckConsistency() const;
 
     void SetWorkDir(const char *szWorkDir);
     void SetMetaName(const std::string &strMetaName) { m_strMetaName = strMetaName; }

@@ -1,8 +1,11 @@
 #include "PeptideDatReaderBase.h"
 #include "IndexSource.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <iostream>
+#include <string_view>
 
 #include "ErrInfo.h"
 #include "IndexRecordIO.h"
@@ -24,6 +27,8 @@ constexpr uint32_t LIST_SLICE = 4096;
 // Mass sample for GetIDByMass: one mass per 32 identifiers, at most ~1M samples.
 constexpr uint32_t SAMPLE_STEP = 32;
 constexpr uint32_t MAX_SAMPLES = 1u << 20;
+// Masses are read in chunks of this many identifiers when all are read.
+constexpr uint32_t MASS_CHUNK = 1u << 16;
 
 } // namespace
 
@@ -53,6 +58,24 @@ std::string CPeptideDatReaderBase::_Pep2ProPath(uint32_t tDatNum) const
     return m_strPrefix + std::to_string(tDatNum) + ".pep2pro.dat";
 }
 
+CFilePtr CPeptideDatReaderBase::_OpenDat(uint32_t tDatNum) const
+{
+    const std::string strPath = _DatPath(tDatNum);
+    CFilePtr fp = OpenFilePtr(strPath, "rb");
+    if (!fp)
+        _Fail("Open", "Cannot open file!", {"strFileName = " + strPath});
+    const _META_HEAD &stHead = m_metaReader.GetMetaHead();
+    const uint32_t tRecords = m_metaReader.GetMetaItems()[tDatNum].tUniquePepSQNum;
+    const uint64_t tWant = uint64_t(tRecords) * (stHead.bPep2Pro ? PEP_EX_RECORD_SIZE : PEP_RECORD_SIZE);
+    struct stat st;
+    const long long llSize = fstat(fileno(fp.get()), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    if (llSize < 0 || uint64_t(llSize) != tWant)
+        _Fail("Open", "Records file size does not match its meta item!",
+              {"strFileName = " + strPath, "tFileSize = " + std::to_string(llSize),
+               "tUniquePepSQNum = " + std::to_string(tRecords)});
+    return fp;
+}
+
 void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::string &strMetaName, bool,
                                  ProteinIndex::ProteinRandomReaderType eProType, bool bSQEX)
 {
@@ -73,6 +96,12 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
         m_bSQEX = bSQEX;
         m_metaReader.Load(strWorkPath, strMetaName);
         m_metaReader.CloseFile(); // head and items are in memory; the handle is not needed
+        m_metaReader.CheckConsistency();
+        // Lookups work in this unit whatever the head says; another one would
+        // give masses that disagree with them.
+        if (m_metaReader.GetMetaHead().tMultiplier != MASS_MULTIPLIER)
+            _Fail("Open", "Mass multiplier is not 100000!",
+                  {"tMultiplier = " + std::to_string(m_metaReader.GetMetaHead().tMultiplier)});
         // Meta name = stem + ".meta": dropping its last four characters leaves "stem.".
         const size_t tLen = strMetaName.size();
         m_strPrefix = m_metaReader.GetWorkDir() + (tLen >= 4 ? strMetaName.substr(0, tLen - 4) : strMetaName);
@@ -90,6 +119,7 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
 void CPeptideDatReaderBase::Close()
 {
     _CloseFiles();
+    m_stLastPep = CLastPep();
     m_bOpen = false;
 }
 
@@ -129,6 +159,30 @@ void CPeptideDatReaderBase::_ReadRecord(const char *szFamily, bool bEx, uint32_t
     if (!_ReadDat(tDatNum, tOffset, p, tSize))
         _Fail("GetByID", "Record lies beyond the end of its file!",
               {"strFileName = " + _DatPath(tDatNum), ErrNum("tSQID = ", tSQID), ErrNum("tRecord = ", tRecord)});
+    m_tReadDat = tDatNum;
+}
+
+size_t CPeptideDatReaderBase::_CheckRecord(const _PEP_INFO_EX &stInfo) const
+{
+    auto fnFail = [&](const char *szDetail) {
+        _Fail("GetByID", szDetail,
+              {ErrNum("tPos = ", stInfo.tPos), ErrNum("tProID = ", stInfo.tProID), ErrNum("cLen = ", stInfo.cLen),
+               ErrNum("cDatNum = ", stInfo.cDatNum), ErrNum("tDatNum = ", m_tReadDat)});
+    };
+    // GetProIDByPos is asked with this number: another range's would give another peptide's list.
+    if (stInfo.cDatNum != m_tReadDat)
+        fnFail("Record names another dat file!");
+    if (stInfo.cLen == 0)
+        fnFail("Peptide of length 0!");
+    const ProteinIndex::CRandomReader &store = *m_pRandomSQReader;
+    const size_t tSQPos = store.GetProteinSQPos(stInfo.tProID); // fails beyond the database
+    if (stInfo.tPos < tSQPos)
+        fnFail("Peptide lies before its protein!");
+    // The next protein's gap starts where this protein's residues end; a
+    // peptide running past them is refused by the sequence fetch (gap bytes).
+    if (size_t(stInfo.tProID) + 1 < store.GetProteinNum() && stInfo.tPos >= store.GetProteinPos(stInfo.tProID + 1))
+        fnFail("Peptide lies beyond its protein!");
+    return tSQPos;
 }
 
 bool CPeptideDatReaderBase::GetByID(_PEP_INFO &stPep, uint32_t tSQID)
@@ -171,6 +225,9 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ &stPep, uint32_t tSQID)
     return GuardErr(m_szClass, "GetByID", "PEP_SQ", "Caught an unkown exception(PEP_SQ)!", fnContext, [&] {
         _PEP_INFO stInfo;
         GetByID(stInfo, tSQID);
+        // The fetch refuses residues that cross a protein's end; an empty peptide it would return.
+        if (stInfo.cLen == 0)
+            _Fail("GetByID", "Peptide of length 0!", {ErrNum("tPos = ", stInfo.tPos)});
         if (m_bSQEX)
             m_pRandomSQReader->ReadPepSQEX(stPep.strSQ, stInfo.tPos, stInfo.cLen);
         else
@@ -189,21 +246,19 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ_EX &stPep, uint32_t tSQID)
     }
     auto fnContext = [&](CErrInfo &err) { err.Append(ErrNum("tSQID = ", tSQID)); };
     return GuardErr(m_szClass, "GetByID", "PEP_SQ_EX", "Caught an unkown exception(PEP_SQ_EX)!", fnContext, [&] {
+        m_stLastPep.bValid = false;
         _PEP_INFO_EX stInfo;
         GetByID(stInfo, tSQID);
-        if (m_bSQEX) {
-            const size_t tSQPos = m_pRandomSQReader->GetProteinSQPos(stInfo.tProID);
-            if (stInfo.tPos < tSQPos)
-                _Fail("GetByID", "Peptide lies before its protein!",
-                      {ErrNum("tPos = ", stInfo.tPos), ErrNum("tProID = ", stInfo.tProID)});
+        const size_t tSQPos = _CheckRecord(stInfo);
+        if (m_bSQEX)
             m_pRandomSQReader->ReadProteinPepSQEX(stPep.strSQ, stInfo.tProID, stInfo.tPos - tSQPos, stInfo.cLen);
-        } else {
+        else
             m_pRandomSQReader->ReadPepSQ(stPep.strSQ, stInfo.tPos, stInfo.cLen);
-        }
         stPep.dfMass = _Mass(stInfo.tMass);
         stPep.tInvertedFilesPos = stInfo.tInvertedFilesPos;
         stPep.cMiss = stInfo.cMiss;
         stPep.cDatNum = stInfo.cDatNum;
+        m_stLastPep = {true, stInfo.cDatNum, stInfo.tInvertedFilesPos, stInfo.tProID, stInfo.tPos, stInfo.cLen};
         return true;
     });
 }
@@ -240,12 +295,18 @@ void CPeptideDatReaderBase::_ReadMasses(uint32_t tFirst, uint32_t tCount, std::v
         return;
     }
     if (m_vtAllMass.size() != _PepNum()) {
+        // Open matched the head's count to the files' sizes: this reserve is bounded by them.
         std::vector<uint32_t> vtAll, vtChunk;
         vtAll.reserve(_PepNum());
-        const uint32_t tChunk = 1u << 16;
-        for (uint32_t id = 0; id < _PepNum(); id += tChunk) {
-            _ReadMassesFromFiles(id, std::min(tChunk, _PepNum() - id), vtChunk);
-            vtAll.insert(vtAll.end(), vtChunk.begin(), vtChunk.end());
+        uint32_t tPrev = 0;
+        for (uint32_t id = 0; id < _PepNum(); id += MASS_CHUNK) {
+            _ReadMassesFromFiles(id, std::min(MASS_CHUNK, _PepNum() - id), vtChunk);
+            for (uint32_t tMass : vtChunk) {
+                if (tMass < tPrev)
+                    _FailMassOrder(static_cast<uint32_t>(vtAll.size()));
+                tPrev = tMass;
+                vtAll.push_back(tMass);
+            }
         }
         m_vtAllMass.swap(vtAll);
     }
@@ -293,6 +354,48 @@ uint32_t CPeptideDatReaderBase::_MassBound(uint64_t tTarget, bool bUpper)
                                           m_vtBucket.begin());
 }
 
+void CPeptideDatReaderBase::_FailMassOrder(uint32_t tSQID) const
+{
+    uint32_t tRecord = 0;
+    const uint32_t tDatNum = _Locate(tSQID, tRecord);
+    _Fail("GetIDByMass", "Records out of mass order!",
+          {"strFileName = " + _DatPath(tDatNum), ErrNum("tSQID = ", tSQID), ErrNum("tRecord = ", tRecord)});
+}
+
+void CPeptideDatReaderBase::_BuildMassSample()
+{
+    const uint32_t tNum = _PepNum();
+    const uint32_t tStep = std::max<uint32_t>(SAMPLE_STEP, tNum / MAX_SAMPLES + 1);
+    // Built aside and kept only whole: a failure leaves no sample to answer from.
+    std::vector<uint32_t> vtSample;
+    vtSample.reserve(tNum / tStep + 1);
+    if (m_bKeepMasses) {
+        std::vector<uint32_t> vtOne;
+        _ReadMasses(0, 1, vtOne); // loads every mass, checking their order
+        for (uint64_t id = 0; id < tNum; id += tStep)
+            vtSample.push_back(m_vtAllMass[id]);
+    } else {
+        // A bisection is only right over ascending masses, so all are read
+        // once here, a comparison each, not only the sampled ones.
+        std::vector<uint32_t> vtChunk;
+        uint32_t tPrev = 0, tUntilSample = 0;
+        for (uint32_t id = 0; id < tNum; id += MASS_CHUNK) {
+            _ReadMassesFromFiles(id, std::min(MASS_CHUNK, tNum - id), vtChunk);
+            for (size_t i = 0; i < vtChunk.size(); ++i) {
+                if (vtChunk[i] < tPrev)
+                    _FailMassOrder(id + static_cast<uint32_t>(i));
+                tPrev = vtChunk[i];
+                if (tUntilSample-- == 0) {
+                    vtSample.push_back(tPrev);
+                    tUntilSample = tStep - 1;
+                }
+            }
+        }
+    }
+    m_tSampleStep = tStep;
+    m_vtMassSample.swap(vtSample);
+}
+
 uint32_t CPeptideDatReaderBase::GetIDByMass(uint32_t tMass)
 {
     const uint32_t tNum = _PepNum();
@@ -304,14 +407,8 @@ uint32_t CPeptideDatReaderBase::GetIDByMass(uint32_t tMass)
         _Fail("GetIDByMass", "Reader is not open!", {});
     if (!m_metaReader.GetMetaHead().bPep2Pro)
         _Fail("GetIDByMass", "Record kind does not match the index!", {"bPep2Pro = 0"});
-    if (m_vtMassSample.empty()) {
-        m_tSampleStep = std::max<uint32_t>(SAMPLE_STEP, tNum / MAX_SAMPLES + 1);
-        std::vector<uint32_t> vtOne;
-        for (uint64_t id = 0; id < tNum; id += m_tSampleStep) {
-            _ReadMasses(static_cast<uint32_t>(id), 1, vtOne);
-            m_vtMassSample.push_back(vtOne[0]);
-        }
-    }
+    if (m_vtMassSample.empty())
+        _BuildMassSample();
     // Identifiers [tLower, tUpper) hold the target mass. The binary search
     // below is replayed on identifiers alone: mass(mid) < target exactly when
     // mid < tLower, equal when mid < tUpper. It returns what probing the
@@ -341,6 +438,29 @@ uint32_t CPeptideDatReaderBase::GetIDByMass(uint32_t tMass)
     }
 }
 
+void CPeptideDatReaderBase::_CheckListHolds(const std::vector<uint32_t> &vtList, const std::string &strFile) const
+{
+    const ProteinIndex::CRandomReader &store = *m_pRandomSQReader;
+    const char *pSQ = store.GetSQBuffer();
+    const std::string_view svPep(pSQ + m_stLastPep.tPos, m_stLastPep.cLen);
+    bool bOwn = false;
+    for (uint32_t tProID : vtList) {
+        if (tProID == m_stLastPep.tProID) { // the record's own position was checked when it was read
+            bOwn = true;
+            continue;
+        }
+        const size_t tBegin = store.GetProteinSQPos(tProID);
+        const size_t tEnd =
+            size_t(tProID) + 1 < store.GetProteinNum() ? store.GetProteinPos(tProID + 1) : store.GetSQBufferSize();
+        if (std::string_view(pSQ + tBegin, tEnd - tBegin).find(svPep) == std::string_view::npos)
+            _Fail("GetProIDByPos", "Protein list names a protein without the peptide!",
+                  {strFile, ErrNum("tProID = ", tProID), "strSQ = " + std::string(svPep)});
+    }
+    if (!bOwn)
+        _Fail("GetProIDByPos", "Protein list lacks the peptide's own protein!",
+              {strFile, ErrNum("tProID = ", m_stLastPep.tProID)});
+}
+
 bool CPeptideDatReaderBase::GetProIDByPos(unsigned char cDatNum, uint32_t tPos, std::vector<uint32_t> &vtProID)
 {
     auto fnContext = [&](CErrInfo &err) {
@@ -356,25 +476,40 @@ bool CPeptideDatReaderBase::GetProIDByPos(unsigned char cDatNum, uint32_t tPos, 
         if (cDatNum >= stHead.tIdxNum)
             _Fail("GetProIDByPos", "cDatNum out of range!", {ErrNum("tIdxNum = ", stHead.tIdxNum)});
         OpenPep2Pro(cDatNum);
+        const std::string strFile = "strFileName = " + _Pep2ProPath(cDatNum);
         auto fnShort = [&](uint32_t tProNum) {
-            _Fail("GetProIDByPos", "Protein list runs past the end of its file!",
-                  {"strFileName = " + _Pep2ProPath(cDatNum), ErrNum("tProNum = ", tProNum)});
+            _Fail("GetProIDByPos", "Protein list runs past the end of its file!", {strFile, ErrNum("tProNum = ", tProNum)});
         };
         unsigned char ac[4 * LIST_SLICE];
         if (!_ReadPep2Pro(tPos, ac, 4))
             fnShort(0);
         const uint32_t tProNum = GetU32LE(ac);
+        if (tProNum == 0)
+            _Fail("GetProIDByPos", "Empty protein list!", {strFile});
+        const size_t tProteins = m_pRandomSQReader->GetProteinNum();
         std::vector<uint32_t> vtList;
         uint64_t tOffset = uint64_t(tPos) + 4;
         for (uint32_t tDone = 0; tDone < tProNum;) {
             const uint32_t tSlice = std::min(LIST_SLICE, tProNum - tDone);
             if (!_ReadPep2Pro(tOffset, ac, 4 * size_t(tSlice)))
                 fnShort(tProNum);
-            for (uint32_t i = 0; i < tSlice; ++i)
-                vtList.push_back(GetU32LE(ac + 4 * i));
+            for (uint32_t i = 0; i < tSlice; ++i) {
+                const uint32_t tProID = GetU32LE(ac + 4 * i);
+                if (tProID >= tProteins)
+                    _Fail("GetProIDByPos", "Protein list names a protein beyond the database!",
+                          {strFile, ErrNum("tProID = ", tProID), ErrNum("tProteinNum = ", static_cast<long long>(tProteins))});
+                // Strictly ascending: a repeat or a step back is no list the builders write.
+                if (!vtList.empty() && tProID <= vtList.back())
+                    _Fail("GetProIDByPos", "Protein list does not ascend!",
+                          {strFile, ErrNum("tProID = ", tProID), ErrNum("tPrevious = ", vtList.back())});
+                vtList.push_back(tProID);
+            }
             tDone += tSlice;
             tOffset += 4 * uint64_t(tSlice);
         }
+        // Only for the peptide read last is it known which proteins must hold it.
+        if (m_stLastPep.bValid && m_stLastPep.cDatNum == cDatNum && m_stLastPep.tListPos == tPos)
+            _CheckListHolds(vtList, strFile);
         vtProID.insert(vtProID.end(), vtList.begin(), vtList.end());
         return true;
     });

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FileHandle.h"
 #include "MetaReader.h"
 #include "ProteinRandomReaderFactory.h"
 #include "RandomPeptideReader.h"
@@ -26,6 +27,18 @@ namespace PeptideIndex {
 //    extended one; the other kind fails instead of misreading records.
 //  - Bytes past the end of a file, a cDatNum >= tIdxNum or a protein list
 //    running past its file fail; nothing outside a file is ever returned.
+//  - Open refuses a damaged index: a meta file whose parts disagree
+//    (CMetaReader::CheckConsistency), a multiplier other than 100000, a
+//    records file missing or of another size than its item's count.
+//  - A peptide is returned only from a record that describes one: length > 0,
+//    residues inside one protein (in extended records: the protein the record
+//    names), the dat number of the file it lies in. The stored records
+//    (GetByID of _PEP_INFO, _PEP_INFO_EX) are returned as they are.
+//  - A protein list is non-empty, strictly ascending and within the database;
+//    asked for the peptide read last, it names that peptide's protein and
+//    only proteins holding it.
+//  - GetIDByMass fails on an index whose masses do not ascend (all are read
+//    once, on the first lookup after Open).
 class CPeptideDatReaderBase : public CRandomPeptideReader {
 public:
     ~CPeptideDatReaderBase() override;
@@ -74,6 +87,9 @@ protected:
     virtual bool _ReadPep2Pro(uint64_t tOffset, unsigned char *p, size_t tSize) = 0;
 
     std::string _DatPath(uint32_t tDatNum) const;
+    // The records file of tDatNum, open for reading; fails at Open unless it
+    // holds exactly its item's records.
+    CFilePtr _OpenDat(uint32_t tDatNum) const;
     std::string _Pep2ProPath(uint32_t tDatNum) const;
     [[noreturn]] void _Fail(const char *szMethod, const char *szDetail, const std::vector<std::string> &vstrInfo) const;
 
@@ -96,6 +112,23 @@ private:
     // Dat file and record number of a valid identifier.
     uint32_t _Locate(uint32_t tSQID, uint32_t &tRecord) const;
     void _ReadRecord(const char *szFamily, bool bEx, uint32_t tSQID, unsigned char *p);
+    // Fails unless an extended record describes a peptide of its protein in the
+    // dat file it was read from; returns the protein's GetProteinSQPos.
+    size_t _CheckRecord(const _PEP_INFO_EX &stInfo) const;
+    // Fails unless a list of the peptide read last names its protein and only proteins holding it.
+    void _CheckListHolds(const std::vector<uint32_t> &vtList, const std::string &strFile) const;
+    [[noreturn]] void _FailMassOrder(uint32_t tSQID) const;
+    uint32_t m_tReadDat = 0; // dat file of the last record read
+
+    // The peptide read last by GetByID(_PEP_SQ_EX&), after its checks passed.
+    struct CLastPep {
+        bool bValid = false;
+        uint8_t cDatNum = 0;
+        uint32_t tListPos = 0;
+        uint32_t tProID = 0;
+        uint32_t tPos = 0;
+        uint8_t cLen = 0;
+    } m_stLastPep;
     double _Mass(uint32_t tMass) const;
     // Masses of identifiers [tFirst, tFirst + tCount): from m_vtAllMass when
     // the reader keeps masses, else one read per dat file touched.
@@ -104,9 +137,12 @@ private:
     std::vector<uint32_t> m_vtAllMass;
     // First identifier whose mass is >= tTarget (bUpper: > tTarget), or the peptide count.
     uint32_t _MassBound(uint64_t tTarget, bool bUpper);
+    // Reads every mass once, failing unless they ascend, and keeps every m_tSampleStep-th.
+    void _BuildMassSample();
 
     // Every m_tSampleStep-th mass, built on the first GetIDByMass after Open; it
     // narrows a lookup to one bucket so a lookup costs one read, not ~log2(N).
+    // Building it checks that all masses ascend.
     std::vector<uint32_t> m_vtMassSample;
     uint32_t m_tSampleStep = 0;
     std::vector<uint32_t> m_vtBucket;

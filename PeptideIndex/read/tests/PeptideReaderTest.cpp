@@ -163,12 +163,12 @@ SHandIndex TwoDatIndex(bool bPep2Pro = true)
     return idx;
 }
 
-// One dat file, a list of many proteins, and an empty second dat file.
+// One dat file, a list of many proteins (K is in all four), and an empty second dat file.
 SHandIndex WideListIndex()
 {
     SHandIndex idx;
     idx.vstrProteins = PROTEINS;
-    idx.vvDats = {{{40000000, 0, 0, 3, 0, {0, 1, 2, 3}}, {45000000, 3, 0, 10, 0, {3}}}, {}};
+    idx.vvDats = {{{40000000, 0, 1, 1, 0, {0, 1, 2, 3}}, {45000000, 3, 0, 10, 0, {3}}}, {}};
     return idx;
 }
 
@@ -429,9 +429,9 @@ TEST_P(ReaderTest, MissingListFileFailsNamingIt)
 
 TEST_P(ReaderTest, DatFileShorterThanItsItemFailsOnlyPastTheCut)
 {
-    // Dat 1 keeps 2 of its 5 records and a half.
-    fs::resize_file(m_w.strStem + "1.pep.ex.dat", 19 * 2 + 10);
+    // Dat 1 keeps 2 of its 5 records and a half, cut after Open (which refuses such a file).
     auto p = Opened();
+    fs::resize_file(m_w.strStem + "1.pep.ex.dat", 19 * 2 + 10);
     _PEP_SQ_EX st;
     ASSERT_TRUE(p->GetByID(st, 4));
     EXPECT_EQ(m_w.vExpect[4].strSQ, st.strSQ);
@@ -746,20 +746,20 @@ TEST(MMapReaderTest, MapsOnePeptideFileAtATime)
     reader.Close();
 }
 
-TEST(MMapReaderTest, MissingPeptideFileSaysHandleInvalidThenFailsOnRead)
+TEST(MMapReaderTest, PeptideFileGoneAfterOpenFailsOnReadNamingIt)
 {
     suitetest::CScratchDir tmp;
     const SWritten w = WriteHandIndex(tmp.Dir(), TwoDatIndex());
-    fs::remove(w.strStem + "1.pep.ex.dat");
     CMMapPeptideDatReader reader;
     reader.Open(w.strWorkDir, w.strMetaName, false, ProteinIndex::Protein_Random_Default, false);
+    fs::remove(w.strStem + "1.pep.ex.dat"); // Open checked it; it is mapped on first use
     _PEP_INFO_EX st;
     ASSERT_TRUE(reader.GetByID(st, 0));
     std::string strErr;
     const std::string strOut = StdoutOf([&] { strErr = CatchFailure([&] { reader.GetByID(st, 5); }).strWhat; });
-    EXPECT_EQ("handle invalid\n", strOut);
-    EXPECT_EQ("CMMapPeptideDatReader::Open\n\t\t  strFileName = " + w.strStem +
-                  "1.pep.ex.dat\n\t  at CMMapPeptideDatReader::GetByID() PEP_INFO_EX\n\t\t  tSQID = 5\n",
+    EXPECT_EQ("", strOut);
+    EXPECT_EQ("\t  at CMMapPeptideDatReader::MapDatFile() Cannot open file!\n\t\t  strFileName = " + w.strStem +
+                  "1.pep.ex.dat\n\t\t  tDatNum = 1\n\t  at CMMapPeptideDatReader::GetByID() PEP_INFO_EX\n\t\t  tSQID = 5\n",
               strErr);
     ASSERT_TRUE(reader.GetByID(st, 1)); // dat 0 maps again afterwards
     EXPECT_EQ(60000000u, st.tMass);
