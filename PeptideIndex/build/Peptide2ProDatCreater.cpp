@@ -3,6 +3,8 @@
 
 #include <sys/mman.h>
 
+#include "ProteinWorkers.h"
+
 #include "CleaveWayDigest.h"
 #include "ErrInfo.h"
 #include "FileHandle.h"
@@ -183,12 +185,38 @@ void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
         // Estimates use the index's own mass kind, so each range's count is the
         // count of peptides its generation finds (monoisotopic estimates of an
         // average-mass build can leave a range empty and fail the build).
-        CCleaveWayDigest digest(ToCleaveWay(m_tCleaveWay), m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
-                                m_pFilter->GetMaxMissedClvg(), m_pFilter);
-        for (size_t i = 0; i < tProNum; ++i) {
-            _Progress(EBuildPhase::Count, i, tProNum);
-            proLoaderInPep2Pro->ReadProteinSQ(strSQ, i);
-            digest.Count(strSQ, m_vtPepNum, m_tBinShift);
+        if (m_tThreads > 1) {
+            // Each thread counts into its own bins; the sums are the same in any order.
+            struct CState {
+                CCleaveWayDigest digest;
+                std::string strSQ;
+                std::vector<uint32_t> vtBins;
+            };
+            ForEachProtein(
+                m_tThreads, static_cast<uint32_t>(tProNum),
+                [&] {
+                    return CState{CCleaveWayDigest(ToCleaveWay(m_tCleaveWay), m_enzyme, calc,
+                                                   m_CMetaCreater.GetMetaHead().bMono, m_pFilter->GetMaxMissedClvg(),
+                                                   m_pFilter),
+                                  std::string(), std::vector<uint32_t>(m_vtPepNum.size(), 0u)};
+                },
+                [&](CState &st, uint32_t i) {
+                    proLoaderInPep2Pro->ReadProteinSQ(st.strSQ, i);
+                    st.digest.Count(st.strSQ, st.vtBins, m_tBinShift);
+                },
+                [&](CState &st) {
+                    for (size_t b = 0; b < m_vtPepNum.size(); ++b)
+                        m_vtPepNum[b] += st.vtBins[b];
+                },
+                [&](uint32_t tDone) { _Progress(EBuildPhase::Count, tDone, tProNum); });
+        } else {
+            CCleaveWayDigest digest(ToCleaveWay(m_tCleaveWay), m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
+                                    m_pFilter->GetMaxMissedClvg(), m_pFilter);
+            for (size_t i = 0; i < tProNum; ++i) {
+                _Progress(EBuildPhase::Count, i, tProNum);
+                proLoaderInPep2Pro->ReadProteinSQ(strSQ, i);
+                digest.Count(strSQ, m_vtPepNum, m_tBinShift);
+            }
         }
         _Progress(EBuildPhase::Count, tProNum, tProNum);
         for (uint32_t t : m_vtPepNum)

@@ -2,6 +2,7 @@
 #include "Peptide2ProDatCreater.h"
 #include "IndexSource.h"
 #include "MassSort.h"
+#include "ProteinWorkers.h"
 
 #include "CleaveWayDigest.h"
 #include "ErrInfo.h"
@@ -12,6 +13,8 @@
 #include "SortPep.h"
 
 #include <algorithm>
+#include <mutex>
+#include <type_traits>
 #include <cstdio>
 #include <iostream>
 
@@ -140,6 +143,51 @@ void CPeptide2ProDatCreater::_GenerateRePeptides(int nDatFlow)
                 if (!m_strAAListPath.empty())
                     calc = CPepCalcFunc(m_strAAListPath);
                 const uint32_t tDatNum = static_cast<uint32_t>(m_CMetaCreater.GetMetaItems().size());
+                if (m_tThreads > 1) {
+                    // Any order of generation sorts to the same index: the sort's order is strict.
+                    auto fnParallel = [&](auto &vShared) {
+                        using Rec = typename std::decay_t<decltype(vShared)>::value_type;
+                        struct CState {
+                            CCleaveWayDigest digest;
+                            std::string strSQ;
+                            std::vector<Rec> vLocal;
+                        };
+                        auto fnMerge = [&](CState &st) {
+                            vShared.insert(vShared.end(), st.vLocal.begin(), st.vLocal.end());
+                            st.vLocal.clear();
+                        };
+                        std::mutex mtxMerge;
+                        ForEachProtein(
+                            m_tThreads, tProNum,
+                            [&] {
+                                return CState{CCleaveWayDigest(modes.eWay, m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
+                                                               m_pFilter->GetMaxMissedClvg(), m_pFilter),
+                                              std::string(), std::vector<Rec>()};
+                            },
+                            [&](CState &st, uint32_t i) {
+                                proLoaderInPep2Pro->ReadProteinSQ(st.strSQ, i);
+                                st.digest.Generate(st.strSQ, st.vLocal,
+                                                   static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i)), i, tDatNum);
+                                if (st.vLocal.size() >= 65536) { // small local buffers keep the budget
+                                    std::lock_guard<std::mutex> lock(mtxMerge);
+                                    fnMerge(st);
+                                }
+                            },
+                            [&](CState &st) {
+                                std::lock_guard<std::mutex> lock(mtxMerge);
+                                fnMerge(st);
+                            },
+                            [&](uint32_t tDone) { _Progress(EBuildPhase::Generate, tDone, tProNum); });
+                    };
+                    if (modes.eFlow == BuildFlow::Tag)
+                        fnParallel(m_vsDatExTagBlock);
+                    else
+                        fnParallel(m_vsDatBlock);
+                    _Progress(EBuildPhase::Generate, tProNum, tProNum);
+                    m_stMetaItem.tPepSQNum = static_cast<uint32_t>(m_vsDatBlock.empty() ? m_vsDatExTagBlock.size()
+                                                                                        : m_vsDatBlock.size());
+                    return;
+                }
                 CCleaveWayDigest digest(modes.eWay, m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
                                         m_pFilter->GetMaxMissedClvg(), m_pFilter);
                 std::string strSQ;

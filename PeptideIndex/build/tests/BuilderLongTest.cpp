@@ -52,12 +52,13 @@ CFlatIndex ReadFlat(const std::string &strDir)
     return idx;
 }
 
-void BuildDB(const std::string &strDir, int nFlow, uint32_t tMemory)
+void BuildDB(const std::string &strDir, int nFlow, uint32_t tMemory, unsigned tThreads = 1)
 {
     PeptideIndex::CPepFilter filter;
     PeptideIndex::CPeptide2ProDatCreater creater;
     creater.SetFilter(&filter);
     creater.SetMaxMemorySize(tMemory);
+    creater.SetThreads(tThreads);
     testing::internal::CaptureStdout();
     creater.Load(strDir.c_str(), "DB", "Trypsin", true, ProteinIndex::Protein_Random_Index_Memory);
     creater.WritePepMassIndexs(0, nFlow);
@@ -71,7 +72,7 @@ protected:
         if (!Exists(ProteomeFastaGz()))
             GTEST_SKIP() << ProteomeFastaGz() << " missing (Debian package mmseqs2-examples)";
         m_pDir = std::make_unique<CScratchDir>(CScratchDir::ECwd::Enter);
-        for (const char *sz : {"seq", "tag", "small"}) {
+        for (const char *sz : {"seq", "tag", "small", "threads"}) {
             std::filesystem::create_directories(m_pDir->Path(sz));
             ASSERT_TRUE(Gunzip(ProteomeFastaGz(), m_pDir->Path(sz) + "/DB.fasta"));
         }
@@ -92,6 +93,14 @@ TEST_F(BuilderOnProteome, TagFlowAndSequenceFlowAgreeAndRangesDoNotChangeTheInde
     BuildDB(m_pDir->Path("seq/"), 0, 536870912);
     BuildDB(m_pDir->Path("tag/"), 1, 536870912);
     BuildDB(m_pDir->Path("small/"), 0, 16 * 1048576);
+    // Two threads counting, generating and sorting: the same files.
+    BuildDB(m_pDir->Path("threads/"), 0, 16 * 1048576, 2);
+    for (const auto &entry : std::filesystem::directory_iterator(m_pDir->Path("small/"))) {
+        const std::string strName = entry.path().filename().string();
+        if (strName.rfind("DB.Trypsin", 0) == 0) {
+            EXPECT_TRUE(ReadFile(entry.path().string()) == ReadFile(m_pDir->Path("threads/") + strName)) << strName;
+        }
+    }
     CFlatIndex seq = ReadFlat(m_pDir->Path("seq/"));
     CFlatIndex tag = ReadFlat(m_pDir->Path("tag/"));
     CFlatIndex small = ReadFlat(m_pDir->Path("small/"));

@@ -1,0 +1,64 @@
+#ifndef PEPTIDEINDEX_PROTEINWORKERS_H
+#define PEPTIDEINDEX_PROTEINWORKERS_H
+
+// Runs a piece of work for every protein of a database on several threads.
+// Proteins are handed out in blocks; each thread keeps its own worker state
+// (a digestion, a local output) made by fnMake, and fnFlush merges it when
+// the thread is done. The calling thread works too and reports progress
+// between its blocks. The first failure stops the others and is rethrown.
+// With one thread nothing is started and the proteins run in order.
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace PeptideIndex {
+
+template <class Make, class Work, class Flush, class Progress>
+void ForEachProtein(unsigned tThreads, uint32_t tProNum, Make fnMake, Work fnWork, Flush fnFlush,
+                    Progress fnProgress)
+{
+    const uint32_t BLOCK = 64;
+    std::atomic<uint32_t> tNext{0}, tDone{0};
+    std::mutex mtxFlush;
+    std::exception_ptr pFailure;
+    auto fnRun = [&](bool bReporter) {
+        try {
+            auto state = fnMake();
+            for (;;) {
+                const uint32_t tBegin = tNext.fetch_add(BLOCK);
+                if (tBegin >= tProNum)
+                    break;
+                const uint32_t tEnd = std::min(tProNum, tBegin + BLOCK);
+                for (uint32_t i = tBegin; i < tEnd; ++i)
+                    fnWork(state, i);
+                const uint32_t tNow = tDone.fetch_add(tEnd - tBegin) + (tEnd - tBegin);
+                if (bReporter)
+                    fnProgress(tNow);
+            }
+            std::lock_guard<std::mutex> lock(mtxFlush);
+            fnFlush(state);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mtxFlush);
+            if (!pFailure)
+                pFailure = std::current_exception();
+            tNext = tProNum; // the others stop after their block
+        }
+    };
+    std::vector<std::thread> vThreads;
+    for (unsigned t = 1; t < tThreads; ++t)
+        vThreads.emplace_back(fnRun, false);
+    fnRun(true);
+    for (std::thread &th : vThreads)
+        th.join();
+    if (pFailure)
+        std::rethrow_exception(pFailure);
+}
+
+} // namespace PeptideIndex
+
+#endif
