@@ -1,5 +1,6 @@
 #include "DiskpeptideDatReader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ErrInfo.h"
@@ -27,6 +28,7 @@ void CDiskPeptideDatReader::_OpenFiles()
     m_vpPep2ProFiles.resize(tNum);
     m_vtDatPos.assign(tNum, 0);
     m_vtPep2ProPos.assign(tNum, 0);
+    m_vtPep2ProSize.assign(tNum, 0);
     m_tCurDatNum = 0;
     m_pCurDatFile = m_vpDatFiles.empty() ? nullptr : m_vpDatFiles[0].get();
 }
@@ -37,6 +39,7 @@ void CDiskPeptideDatReader::_CloseFiles()
     m_vpPep2ProFiles.clear();
     m_vtDatPos.clear();
     m_vtPep2ProPos.clear();
+    m_vtPep2ProSize.clear();
     m_pCurDatFile = nullptr;
     m_pCurPep2ProFile = nullptr;
 }
@@ -77,8 +80,10 @@ void CDiskPeptideDatReader::OpenPep2Pro(uint32_t tDatNum)
     if (!m_vpPep2ProFiles[tDatNum]) {
         const std::string strPath = _Pep2ProPath(tDatNum);
         CFilePtr fp = OpenFilePtr(strPath, "rb");
-        if (!fp)
+        struct stat st;
+        if (!fp || fstat(fileno(fp.get()), &st) != 0)
             _Fail("OpenPep2Pro", "Cannot open file!", {"strFileName = " + strPath, ErrNum("tDatNum = ", tDatNum)});
+        m_vtPep2ProSize[tDatNum] = static_cast<uint64_t>(st.st_size);
         m_vpPep2ProFiles[tDatNum] = std::move(fp);
     }
     m_pCurPep2ProFile = m_vpPep2ProFiles[tDatNum].get();

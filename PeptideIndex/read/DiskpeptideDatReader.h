@@ -27,6 +27,7 @@ protected:
     void _CloseFiles() override;
     bool _ReadDat(uint32_t tDatNum, uint64_t tOffset, unsigned char *p, size_t tSize) override;
     bool _ReadPep2Pro(uint64_t tOffset, unsigned char *p, size_t tSize) override;
+    uint64_t _Pep2ProSize() const override { return m_vtPep2ProSize[m_tCurPep2ProNum]; }
 
 private:
     // Continues a stream read where the last one ended; any other offset is one
@@ -40,6 +41,7 @@ private:
     FILE *m_pCurPep2ProFile = nullptr;
     std::vector<uint64_t> m_vtDatPos;     // stream position of each peptide file
     std::vector<uint64_t> m_vtPep2ProPos; // and of each protein-list file
+    std::vector<uint64_t> m_vtPep2ProSize; // size of each protein-list file, once open
     uint32_t m_tCurPep2ProNum = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
@@ -120,6 +121,7 @@ void CPeptideDatReaderBase::Close()
 {
     _CloseFiles();
     m_stLastPep = CLastPep();
+    m_tAheadSQID = UINT32_MAX;
     m_bOpen = false;
 }
 
@@ -156,7 +158,9 @@ void CPeptideDatReaderBase::_ReadRecord(const char *szFamily, bool bEx, uint32_t
     const uint32_t tDatNum = _Locate(tSQID, tRecord);
     const size_t tSize = bEx ? _GetstPep2ProSize() : _GetstPepSize();
     const uint64_t tOffset = bEx ? _GetPep2ProPosByID(tRecord) : _GetPepPosByID(tRecord);
-    if (!_ReadDat(tDatNum, tOffset, p, tSize))
+    if (bEx && tSQID == m_tAheadSQID) {
+        std::memcpy(p, m_acAhead, tSize);
+    } else if (!_ReadDat(tDatNum, tOffset, p, tSize))
         _Fail("GetByID", "Record lies beyond the end of its file!",
               {"strFileName = " + _DatPath(tDatNum), ErrNum("tSQID = ", tSQID), ErrNum("tRecord = ", tRecord)});
     m_tReadDat = tDatNum;
@@ -258,7 +262,7 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ_EX &stPep, uint32_t tSQID)
         stPep.tInvertedFilesPos = stInfo.tInvertedFilesPos;
         stPep.cMiss = stInfo.cMiss;
         stPep.cDatNum = stInfo.cDatNum;
-        m_stLastPep = {true, stInfo.cDatNum, stInfo.tInvertedFilesPos, stInfo.tProID, stInfo.tPos, stInfo.cLen};
+        m_stLastPep = {true, stInfo.cDatNum, stInfo.tInvertedFilesPos, stInfo.tProID, stInfo.tPos, stInfo.cLen, tSQID};
         return true;
     });
 }
@@ -461,6 +465,29 @@ void CPeptideDatReaderBase::_CheckListHolds(const std::vector<uint32_t> &vtList,
               {strFile, ErrNum("tProID = ", m_stLastPep.tProID)});
 }
 
+void CPeptideDatReaderBase::_CheckListPlace(uint64_t tPos, uint64_t tEnd, const std::string &strFile)
+{
+    // Lists lie in record order without gaps: an offset moved onto another
+    // list, or into one, ends anywhere but at the next record's list.
+    uint32_t tRecord = 0;
+    const uint32_t tDatNum = _Locate(m_stLastPep.tSQID, tRecord);
+    uint64_t tWant = _Pep2ProSize();
+    const char *szNext = "tFileSize = ";
+    if (tRecord + 1 < m_metaReader.GetMetaItems()[tDatNum].tUniquePepSQNum) {
+        m_tAheadSQID = UINT32_MAX;
+        if (!_ReadDat(tDatNum, _GetPep2ProPosByID(tRecord + 1), m_acAhead, PEP_EX_RECORD_SIZE))
+            _Fail("GetProIDByPos", "Record lies beyond the end of its file!",
+                  {"strFileName = " + _DatPath(tDatNum), ErrNum("tSQID = ", m_stLastPep.tSQID + 1)});
+        m_tAheadSQID = m_stLastPep.tSQID + 1;
+        tWant = GetU32LE(m_acAhead + 12); // the next record's tInvertedFilesPos
+        szNext = "tNextList = ";
+    }
+    if ((tRecord == 0 && tPos != 0) || tEnd != tWant)
+        _Fail("GetProIDByPos", "Protein list is not its record's!",
+              {strFile, "tPos = " + std::to_string(tPos), "tListEnd = " + std::to_string(tEnd),
+               szNext + std::to_string(tWant)});
+}
+
 bool CPeptideDatReaderBase::GetProIDByPos(unsigned char cDatNum, uint32_t tPos, std::vector<uint32_t> &vtProID)
 {
     auto fnContext = [&](CErrInfo &err) {
@@ -508,8 +535,10 @@ bool CPeptideDatReaderBase::GetProIDByPos(unsigned char cDatNum, uint32_t tPos, 
             tOffset += 4 * uint64_t(tSlice);
         }
         // Only for the peptide read last is it known which proteins must hold it.
-        if (m_stLastPep.bValid && m_stLastPep.cDatNum == cDatNum && m_stLastPep.tListPos == tPos)
+        if (m_stLastPep.bValid && m_stLastPep.cDatNum == cDatNum && m_stLastPep.tListPos == tPos) {
+            _CheckListPlace(tPos, tOffset, strFile);
             _CheckListHolds(vtList, strFile);
+        }
         vtProID.insert(vtProID.end(), vtList.begin(), vtList.end());
         return true;
     });

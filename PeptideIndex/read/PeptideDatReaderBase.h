@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FileHandle.h"
+#include "IndexRecordIO.h"
 #include "MetaReader.h"
 #include "ProteinRandomReaderFactory.h"
 #include "RandomPeptideReader.h"
@@ -85,6 +86,8 @@ protected:
     virtual bool _ReadDat(uint32_t tDatNum, uint64_t tOffset, unsigned char *p, size_t tSize) = 0;
     // The same on the current protein-list file (set by OpenPep2Pro).
     virtual bool _ReadPep2Pro(uint64_t tOffset, unsigned char *p, size_t tSize) = 0;
+    // Byte size of the current protein-list file.
+    virtual uint64_t _Pep2ProSize() const = 0;
 
     std::string _DatPath(uint32_t tDatNum) const;
     // The records file of tDatNum, open for reading; fails at Open unless it
@@ -117,6 +120,10 @@ private:
     size_t _CheckRecord(const _PEP_INFO_EX &stInfo) const;
     // Fails unless a list of the peptide read last names its protein and only proteins holding it.
     void _CheckListHolds(const std::vector<uint32_t> &vtList, const std::string &strFile) const;
+    // Fails unless the list of the peptide read last, [tPos, tEnd), is where its
+    // record's list must be: at 0 for a file's first record, ending where the
+    // next record's list starts or, for the last, at the end of the file.
+    void _CheckListPlace(uint64_t tPos, uint64_t tEnd, const std::string &strFile);
     [[noreturn]] void _FailMassOrder(uint32_t tSQID) const;
     uint32_t m_tReadDat = 0; // dat file of the last record read
 
@@ -128,7 +135,12 @@ private:
         uint32_t tProID = 0;
         uint32_t tPos = 0;
         uint8_t cLen = 0;
+        uint32_t tSQID = 0;
     } m_stLastPep;
+    // The record after it, read by the list check; the next read of that
+    // identifier takes it from here, so a walk still reads each record once.
+    uint32_t m_tAheadSQID = UINT32_MAX;
+    unsigned char m_acAhead[PEP_EX_RECORD_SIZE];
     double _Mass(uint32_t tMass) const;
     // Masses of identifiers [tFirst, tFirst + tCount): from m_vtAllMass when
     // the reader keeps masses, else one read per dat file touched.
