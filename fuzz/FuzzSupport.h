@@ -46,17 +46,28 @@ private:
     std::string m_strDir;
 };
 
+// A harness that cannot set up its files would test nothing: stop, saying why
+// on the sanitizers' report stream (libFuzzer may have silenced stderr).
+[[noreturn]] inline void HarnessFailure(const std::string &strWhat)
+{
+    __sanitizer_report_error_summary(("fuzz harness: " + strWhat).c_str());
+    std::abort();
+}
+
 inline void WriteFile(const std::string &strPath, const uint8_t *p, size_t n)
 {
     std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(p), static_cast<std::streamsize>(n));
     if (!out)
-        std::abort(); // a fuzzer that cannot write its input would test nothing
+        HarnessFailure("cannot write " + strPath);
 }
 
 inline void CopyFile(const std::string &strFrom, const std::string &strTo)
 {
-    std::filesystem::copy_file(strFrom, strTo, std::filesystem::copy_options::overwrite_existing);
+    std::error_code ec;
+    std::filesystem::copy_file(strFrom, strTo, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        HarnessFailure("cannot copy " + strFrom + " to " + strTo + ": " + ec.message());
 }
 
 // The small valid index built by fuzz_make_seeds (fuzz/fixture).
