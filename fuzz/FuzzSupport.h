@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fuzz {
@@ -62,12 +63,24 @@ inline void WriteFile(const std::string &strPath, const uint8_t *p, size_t n)
         HarnessFailure("cannot write " + strPath);
 }
 
+// Through streams, which retry reads and writes that a signal interrupts:
+// std::filesystem::copy_file may not, and libFuzzer's timer signals arrive mid-copy.
 inline void CopyFile(const std::string &strFrom, const std::string &strTo)
 {
-    std::error_code ec;
-    std::filesystem::copy_file(strFrom, strTo, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec)
-        HarnessFailure("cannot copy " + strFrom + " to " + strTo + ": " + ec.message());
+    std::ifstream in(strFrom, std::ios::binary);
+    const std::string strData((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        HarnessFailure("cannot read " + strFrom);
+    WriteFile(strTo, reinterpret_cast<const uint8_t *>(strData.data()), strData.size());
+}
+
+// The regular files of one folder into another (created).
+inline void CopyFolder(const std::string &strFrom, const std::string &strTo)
+{
+    std::filesystem::create_directories(strTo);
+    for (const auto &entry : std::filesystem::directory_iterator(strFrom))
+        if (entry.is_regular_file())
+            CopyFile(entry.path().string(), strTo + "/" + entry.path().filename().string());
 }
 
 // The small valid index built by fuzz_make_seeds (fuzz/fixture).

@@ -19,8 +19,7 @@ std::string IndexDir()
 {
     static const std::string strDir = [] {
         const std::string strTo = fuzz::CScratch::Dir() + "m2p/";
-        std::filesystem::create_directories(strTo);
-        std::filesystem::copy(fuzz::FixtureDir() + "ex/", strTo, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        fuzz::CopyFolder(fuzz::FixtureDir() + "ex/", strTo);
         return strTo;
     }();
     return strDir;

@@ -39,12 +39,8 @@ std::string Folder(bool bPeptideOnly) { return bPeptideOnly ? "pep/" : "ex/"; }
 std::string IndexDir(bool bPeptideOnly)
 {
     static const bool bCopied = [] {
-        for (bool b : {false, true}) {
-            const std::string strTo = fuzz::CScratch::Dir() + Folder(b);
-            std::filesystem::create_directories(strTo);
-            std::filesystem::copy(fuzz::FixtureDir() + Folder(b), strTo,
-                                  std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-        }
+        for (bool b : {false, true})
+            fuzz::CopyFolder(fuzz::FixtureDir() + Folder(b), fuzz::CScratch::Dir() + Folder(b));
         fuzz::CopyFile(fuzz::FixtureDir() + "ex/tiny.fasta", fuzz::CScratch::Dir() + "tiny.fasta");
         return true;
     }();
