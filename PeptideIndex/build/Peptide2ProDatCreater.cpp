@@ -208,7 +208,10 @@ void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
                     for (size_t b = 0; b < m_vtPepNum.size(); ++b)
                         m_vtPepNum[b] += st.vtBins[b];
                 },
-                [&](uint32_t tDone) { _Progress(EBuildPhase::Count, tDone, tProNum); });
+                [&](uint32_t tDone) {
+                    if (tDone < tProNum) // the end is reported once, after the threads
+                        _Progress(EBuildPhase::Count, tDone, tProNum);
+                });
         } else {
             CCleaveWayDigest digest(ToCleaveWay(m_tCleaveWay), m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
                                     m_pFilter->GetMaxMissedClvg(), m_pFilter);

@@ -177,7 +177,10 @@ void CPeptide2ProDatCreater::_GenerateRePeptides(int nDatFlow)
                                 std::lock_guard<std::mutex> lock(mtxMerge);
                                 fnMerge(st);
                             },
-                            [&](uint32_t tDone) { _Progress(EBuildPhase::Generate, tDone, tProNum); });
+                            [&](uint32_t tDone) {
+                                if (tDone < tProNum) // the end is reported once, after the threads
+                                    _Progress(EBuildPhase::Generate, tDone, tProNum);
+                            });
                     };
                     if (modes.eFlow == BuildFlow::Tag)
                         fnParallel(m_vsDatExTagBlock);

@@ -76,8 +76,11 @@ TEST(IndexBuildProgress, TerminalPipeQuietAndVerbose)
         EXPECT_FALSE(Has(strPipe, sz)) << sz << " is the library's own report\n" << strPipe;
 
     const std::string strTerminal = RunBuild(dir, {}, true);
-    EXPECT_TRUE(Has(strTerminal, "\r\033[Kcounting peptides per mass bin: 0 of 3 proteins")) << strTerminal;
+    EXPECT_TRUE(Has(strTerminal, "\r\033[Kcounted peptides per mass bin in 3 proteins")) << strTerminal;
     EXPECT_TRUE(Has(strTerminal, "\r\033[Krange 1 of 1: collapsed and wrote ")) << strTerminal;
+    // Each phase ends once, whatever the number of threads.
+    const size_t tFirst = strTerminal.find("counted peptides per mass bin");
+    EXPECT_EQ(strTerminal.find("counted peptides per mass bin", tFirst + 1), std::string::npos) << strTerminal;
 
     const std::string strQuiet = RunBuild(dir, {"--quiet"}, true);
     EXPECT_FALSE(Has(strQuiet, "counting")) << strQuiet;
