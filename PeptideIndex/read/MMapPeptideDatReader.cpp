@@ -45,8 +45,12 @@ void CMMapPeptideDatReader::Close()
 
 void CMMapPeptideDatReader::MapDatFile(uint32_t tDatNum)
 {
-    if (tDatNum == m_tCurDatNum)
-        return;
+    if (tDatNum != m_tCurDatNum)
+        _MapDatFile(tDatNum);
+}
+
+void CMMapPeptideDatReader::_MapDatFile(uint32_t tDatNum)
+{
     m_datMap.Release();
     m_tCurDatNum = NO_DAT;
     const std::string strPath = _DatPath(tDatNum);
@@ -80,6 +84,10 @@ bool CMMapPeptideDatReader::GetByID(_PEP_INFO_EX &stPep, uint32_t tSQID)
 
 void CMMapPeptideDatReader::OpenPep2Pro(uint32_t tDatNum)
 {
+    if (tDatNum < m_vPep2ProMaps.size() && m_vPep2ProMaps[tDatNum].IsMapped()) { // every list read but the first
+        m_pCurPep2ProMap = &m_vPep2ProMaps[tDatNum];
+        return;
+    }
     const std::string strPath = _Pep2ProPath(tDatNum);
     auto fnContext = [&](CErrInfo &err) {
         err.Append("strFileName = " + strPath);
@@ -89,13 +97,10 @@ void CMMapPeptideDatReader::OpenPep2Pro(uint32_t tDatNum)
         if (tDatNum >= m_vPep2ProMaps.size())
             _Fail("OpenPep2Pro", "cDatNum out of range!", {ErrNum("tDatNum = ", tDatNum)});
         CMappedFile &map = m_vPep2ProMaps[tDatNum];
-        if (!map.IsMapped()) {
-            const CMappedFile::MapResult eResult = map.Map(strPath);
-            if (eResult != CMappedFile::MapResult::Mapped)
-                _Fail("OpenPep2Pro",
-                      eResult == CMappedFile::MapResult::CannotMap ? "Cannot map file!" : "Cannot open file!",
-                      {"strFileName = " + strPath, ErrNum("tDatNum = ", tDatNum)});
-        }
+        const CMappedFile::MapResult eResult = map.Map(strPath);
+        if (eResult != CMappedFile::MapResult::Mapped)
+            _Fail("OpenPep2Pro", eResult == CMappedFile::MapResult::CannotMap ? "Cannot map file!" : "Cannot open file!",
+                  {"strFileName = " + strPath, ErrNum("tDatNum = ", tDatNum)});
         m_pCurPep2ProMap = &map;
     });
 }

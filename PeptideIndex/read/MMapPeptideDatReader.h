@@ -40,6 +40,9 @@ protected:
 
 private:
     static constexpr uint32_t NO_DAT = 10000; // dat numbers stay below 256
+    // MapDatFile's work when the file is not the mapped one; kept apart so the
+    // check per read stays a comparison.
+    void _MapDatFile(uint32_t tDatNum);
 
     uint32_t m_tCurDatNum = NO_DAT;
     CMappedFile m_datMap; // one peptide file is mapped at a time

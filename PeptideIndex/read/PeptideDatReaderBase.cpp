@@ -112,6 +112,7 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
         CheckIndexSource(m_metaReader.GetWorkDir() + strMetaName,
                          m_metaReader.GetWorkDir() + m_metaReader.GetMetaHead().cDBName, *pSQReader);
         m_pRandomSQReader = std::move(pSQReader);
+        _LoadProteinBounds();
         _OpenFiles();
         m_bOpen = true;
     });
@@ -120,7 +121,7 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
 void CPeptideDatReaderBase::Close()
 {
     _CloseFiles();
-    m_stLastPep = CLastPep();
+    m_tLastSQID = UINT32_MAX;
     m_tAheadSQID = UINT32_MAX;
     m_bOpen = false;
 }
@@ -166,27 +167,44 @@ void CPeptideDatReaderBase::_ReadRecord(const char *szFamily, bool bEx, uint32_t
     m_tReadDat = tDatNum;
 }
 
-size_t CPeptideDatReaderBase::_CheckRecord(const _PEP_INFO_EX &stInfo) const
+void CPeptideDatReaderBase::_FailRecord(const char *szDetail, const _PEP_INFO_EX &stInfo) const
 {
-    auto fnFail = [&](const char *szDetail) {
-        _Fail("GetByID", szDetail,
-              {ErrNum("tPos = ", stInfo.tPos), ErrNum("tProID = ", stInfo.tProID), ErrNum("cLen = ", stInfo.cLen),
-               ErrNum("cDatNum = ", stInfo.cDatNum), ErrNum("tDatNum = ", m_tReadDat)});
-    };
+    _Fail("GetByID", szDetail,
+          {ErrNum("tPos = ", stInfo.tPos), ErrNum("tProID = ", stInfo.tProID), ErrNum("cLen = ", stInfo.cLen),
+           ErrNum("cDatNum = ", stInfo.cDatNum), ErrNum("tDatNum = ", m_tReadDat)});
+}
+
+inline size_t CPeptideDatReaderBase::_CheckRecord(const _PEP_INFO_EX &stInfo) const
+{
     // GetProIDByPos is asked with this number: another range's would give another peptide's list.
     if (stInfo.cDatNum != m_tReadDat)
-        fnFail("Record names another dat file!");
+        _FailRecord("Record names another dat file!", stInfo);
     if (stInfo.cLen == 0)
-        fnFail("Peptide of length 0!");
+        _FailRecord("Peptide of length 0!", stInfo);
+    if (stInfo.tProID >= m_vtProBound.size() / 2)
+        _FailRecord("Protein number out of range!", stInfo);
+    // A peptide starting inside its protein but running past its residues is
+    // refused by the sequence fetch (gap bytes).
+    const uint32_t *pBound = &m_vtProBound[2 * size_t(stInfo.tProID)];
+    if (stInfo.tPos < pBound[0])
+        _FailRecord("Peptide lies before its protein!", stInfo);
+    if (stInfo.tPos >= pBound[1])
+        _FailRecord("Peptide lies beyond its protein!", stInfo);
+    return pBound[0];
+}
+
+void CPeptideDatReaderBase::_LoadProteinBounds()
+{
     const ProteinIndex::CRandomReader &store = *m_pRandomSQReader;
-    const size_t tSQPos = store.GetProteinSQPos(stInfo.tProID); // fails beyond the database
-    if (stInfo.tPos < tSQPos)
-        fnFail("Peptide lies before its protein!");
-    // The next protein's gap starts where this protein's residues end; a
-    // peptide running past them is refused by the sequence fetch (gap bytes).
-    if (size_t(stInfo.tProID) + 1 < store.GetProteinNum() && stInfo.tPos >= store.GetProteinPos(stInfo.tProID + 1))
-        fnFail("Peptide lies beyond its protein!");
-    return tSQPos;
+    const size_t tProNum = store.GetProteinNum();
+    // Records hold 32-bit positions: a bound beyond them is as good as the largest.
+    auto fnClamp = [](size_t t) { return static_cast<uint32_t>(std::min<size_t>(t, UINT32_MAX)); };
+    std::vector<uint32_t> vtBound(2 * tProNum);
+    for (size_t i = 0; i < tProNum; ++i) {
+        vtBound[2 * i] = fnClamp(store.GetProteinSQPos(i));
+        vtBound[2 * i + 1] = fnClamp(i + 1 < tProNum ? store.GetProteinPos(i + 1) : store.GetSQBufferSize());
+    }
+    m_vtProBound.swap(vtBound);
 }
 
 bool CPeptideDatReaderBase::GetByID(_PEP_INFO &stPep, uint32_t tSQID)
@@ -250,7 +268,7 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ_EX &stPep, uint32_t tSQID)
     }
     auto fnContext = [&](CErrInfo &err) { err.Append(ErrNum("tSQID = ", tSQID)); };
     return GuardErr(m_szClass, "GetByID", "PEP_SQ_EX", "Caught an unkown exception(PEP_SQ_EX)!", fnContext, [&] {
-        m_stLastPep.bValid = false;
+        m_tLastSQID = UINT32_MAX;
         _PEP_INFO_EX stInfo;
         GetByID(stInfo, tSQID);
         const size_t tSQPos = _CheckRecord(stInfo);
@@ -262,7 +280,8 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ_EX &stPep, uint32_t tSQID)
         stPep.tInvertedFilesPos = stInfo.tInvertedFilesPos;
         stPep.cMiss = stInfo.cMiss;
         stPep.cDatNum = stInfo.cDatNum;
-        m_stLastPep = {true, stInfo.cDatNum, stInfo.tInvertedFilesPos, stInfo.tProID, stInfo.tPos, stInfo.cLen, tSQID};
+        m_stLastPep = stInfo;
+        m_tLastSQID = tSQID;
         return true;
     });
 }
@@ -442,10 +461,10 @@ uint32_t CPeptideDatReaderBase::GetIDByMass(uint32_t tMass)
     }
 }
 
-void CPeptideDatReaderBase::_CheckListHolds(const std::vector<uint32_t> &vtList, const std::string &strFile) const
+void CPeptideDatReaderBase::_CheckListHolds(const std::vector<uint32_t> &vtList) const
 {
-    const ProteinIndex::CRandomReader &store = *m_pRandomSQReader;
-    const char *pSQ = store.GetSQBuffer();
+    auto fnFile = [&] { return "strFileName = " + _Pep2ProPath(m_stLastPep.cDatNum); };
+    const char *pSQ = m_pRandomSQReader->GetSQBuffer();
     const std::string_view svPep(pSQ + m_stLastPep.tPos, m_stLastPep.cLen);
     bool bOwn = false;
     for (uint32_t tProID : vtList) {
@@ -453,38 +472,36 @@ void CPeptideDatReaderBase::_CheckListHolds(const std::vector<uint32_t> &vtList,
             bOwn = true;
             continue;
         }
-        const size_t tBegin = store.GetProteinSQPos(tProID);
-        const size_t tEnd =
-            size_t(tProID) + 1 < store.GetProteinNum() ? store.GetProteinPos(tProID + 1) : store.GetSQBufferSize();
-        if (std::string_view(pSQ + tBegin, tEnd - tBegin).find(svPep) == std::string_view::npos)
+        const uint32_t *pBound = &m_vtProBound[2 * size_t(tProID)]; // the list's numbers are checked
+        if (!memmem(pSQ + pBound[0], pBound[1] - pBound[0], svPep.data(), svPep.size()))
             _Fail("GetProIDByPos", "Protein list names a protein without the peptide!",
-                  {strFile, ErrNum("tProID = ", tProID), "strSQ = " + std::string(svPep)});
+                  {fnFile(), ErrNum("tProID = ", tProID), "strSQ = " + std::string(svPep)});
     }
     if (!bOwn)
         _Fail("GetProIDByPos", "Protein list lacks the peptide's own protein!",
-              {strFile, ErrNum("tProID = ", m_stLastPep.tProID)});
+              {fnFile(), ErrNum("tProID = ", m_stLastPep.tProID)});
 }
 
-void CPeptideDatReaderBase::_CheckListPlace(uint64_t tPos, uint64_t tEnd, const std::string &strFile)
+void CPeptideDatReaderBase::_CheckListPlace(uint64_t tPos, uint64_t tEnd)
 {
     // Lists lie in record order without gaps: an offset moved onto another
     // list, or into one, ends anywhere but at the next record's list.
     uint32_t tRecord = 0;
-    const uint32_t tDatNum = _Locate(m_stLastPep.tSQID, tRecord);
+    const uint32_t tDatNum = _Locate(m_tLastSQID, tRecord);
     uint64_t tWant = _Pep2ProSize();
     const char *szNext = "tFileSize = ";
     if (tRecord + 1 < m_metaReader.GetMetaItems()[tDatNum].tUniquePepSQNum) {
         m_tAheadSQID = UINT32_MAX;
         if (!_ReadDat(tDatNum, _GetPep2ProPosByID(tRecord + 1), m_acAhead, PEP_EX_RECORD_SIZE))
             _Fail("GetProIDByPos", "Record lies beyond the end of its file!",
-                  {"strFileName = " + _DatPath(tDatNum), ErrNum("tSQID = ", m_stLastPep.tSQID + 1)});
-        m_tAheadSQID = m_stLastPep.tSQID + 1;
+                  {"strFileName = " + _DatPath(tDatNum), ErrNum("tSQID = ", m_tLastSQID + 1)});
+        m_tAheadSQID = m_tLastSQID + 1;
         tWant = GetU32LE(m_acAhead + 12); // the next record's tInvertedFilesPos
         szNext = "tNextList = ";
     }
     if ((tRecord == 0 && tPos != 0) || tEnd != tWant)
         _Fail("GetProIDByPos", "Protein list is not its record's!",
-              {strFile, "tPos = " + std::to_string(tPos), "tListEnd = " + std::to_string(tEnd),
+              {"strFileName = " + _Pep2ProPath(tDatNum), "tPos = " + std::to_string(tPos), "tListEnd = " + std::to_string(tEnd),
                szNext + std::to_string(tWant)});
 }
 
@@ -503,18 +520,19 @@ bool CPeptideDatReaderBase::GetProIDByPos(unsigned char cDatNum, uint32_t tPos, 
         if (cDatNum >= stHead.tIdxNum)
             _Fail("GetProIDByPos", "cDatNum out of range!", {ErrNum("tIdxNum = ", stHead.tIdxNum)});
         OpenPep2Pro(cDatNum);
-        const std::string strFile = "strFileName = " + _Pep2ProPath(cDatNum);
+        auto fnFile = [&] { return "strFileName = " + _Pep2ProPath(cDatNum); };
         auto fnShort = [&](uint32_t tProNum) {
-            _Fail("GetProIDByPos", "Protein list runs past the end of its file!", {strFile, ErrNum("tProNum = ", tProNum)});
+            _Fail("GetProIDByPos", "Protein list runs past the end of its file!", {fnFile(), ErrNum("tProNum = ", tProNum)});
         };
         unsigned char ac[4 * LIST_SLICE];
         if (!_ReadPep2Pro(tPos, ac, 4))
             fnShort(0);
         const uint32_t tProNum = GetU32LE(ac);
         if (tProNum == 0)
-            _Fail("GetProIDByPos", "Empty protein list!", {strFile});
-        const size_t tProteins = m_pRandomSQReader->GetProteinNum();
+            _Fail("GetProIDByPos", "Empty protein list!", {fnFile()});
+        const size_t tProteins = m_vtProBound.size() / 2;
         std::vector<uint32_t> vtList;
+        vtList.reserve(std::min(LIST_SLICE, tProNum)); // the count may be damaged: no more than a slice ahead
         uint64_t tOffset = uint64_t(tPos) + 4;
         for (uint32_t tDone = 0; tDone < tProNum;) {
             const uint32_t tSlice = std::min(LIST_SLICE, tProNum - tDone);
@@ -524,20 +542,20 @@ bool CPeptideDatReaderBase::GetProIDByPos(unsigned char cDatNum, uint32_t tPos, 
                 const uint32_t tProID = GetU32LE(ac + 4 * i);
                 if (tProID >= tProteins)
                     _Fail("GetProIDByPos", "Protein list names a protein beyond the database!",
-                          {strFile, ErrNum("tProID = ", tProID), ErrNum("tProteinNum = ", static_cast<long long>(tProteins))});
+                          {fnFile(), ErrNum("tProID = ", tProID), ErrNum("tProteinNum = ", static_cast<long long>(tProteins))});
                 // Strictly ascending: a repeat or a step back is no list the builders write.
                 if (!vtList.empty() && tProID <= vtList.back())
                     _Fail("GetProIDByPos", "Protein list does not ascend!",
-                          {strFile, ErrNum("tProID = ", tProID), ErrNum("tPrevious = ", vtList.back())});
+                          {fnFile(), ErrNum("tProID = ", tProID), ErrNum("tPrevious = ", vtList.back())});
                 vtList.push_back(tProID);
             }
             tDone += tSlice;
             tOffset += 4 * uint64_t(tSlice);
         }
         // Only for the peptide read last is it known which proteins must hold it.
-        if (m_stLastPep.bValid && m_stLastPep.cDatNum == cDatNum && m_stLastPep.tListPos == tPos) {
-            _CheckListPlace(tPos, tOffset, strFile);
-            _CheckListHolds(vtList, strFile);
+        if (m_tLastSQID != UINT32_MAX && m_stLastPep.cDatNum == cDatNum && m_stLastPep.tInvertedFilesPos == tPos) {
+            _CheckListPlace(tPos, tOffset);
+            _CheckListHolds(vtList);
         }
         vtProID.insert(vtProID.end(), vtList.begin(), vtList.end());
         return true;

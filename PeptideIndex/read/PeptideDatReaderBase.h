@@ -36,8 +36,8 @@ namespace PeptideIndex {
 //    names), the dat number of the file it lies in. The stored records
 //    (GetByID of _PEP_INFO, _PEP_INFO_EX) are returned as they are.
 //  - A protein list is non-empty, strictly ascending and within the database;
-//    asked for the peptide read last, it names that peptide's protein and
-//    only proteins holding it.
+//    asked for the peptide read last, it lies where that record's list lies
+//    and names the peptide's protein and only proteins holding it.
 //  - GetIDByMass fails on an index whose masses do not ascend (all are read
 //    once, on the first lookup after Open).
 class CPeptideDatReaderBase : public CRandomPeptideReader {
@@ -118,25 +118,23 @@ private:
     // Fails unless an extended record describes a peptide of its protein in the
     // dat file it was read from; returns the protein's GetProteinSQPos.
     size_t _CheckRecord(const _PEP_INFO_EX &stInfo) const;
+    [[noreturn]] void _FailRecord(const char *szDetail, const _PEP_INFO_EX &stInfo) const;
     // Fails unless a list of the peptide read last names its protein and only proteins holding it.
-    void _CheckListHolds(const std::vector<uint32_t> &vtList, const std::string &strFile) const;
+    void _CheckListHolds(const std::vector<uint32_t> &vtList) const;
     // Fails unless the list of the peptide read last, [tPos, tEnd), is where its
     // record's list must be: at 0 for a file's first record, ending where the
     // next record's list starts or, for the last, at the end of the file.
-    void _CheckListPlace(uint64_t tPos, uint64_t tEnd, const std::string &strFile);
+    void _CheckListPlace(uint64_t tPos, uint64_t tEnd);
     [[noreturn]] void _FailMassOrder(uint32_t tSQID) const;
+    // Per protein of the source: its first residue's position and the end of
+    // its residues, taken once at Open so a record check calls nothing.
+    void _LoadProteinBounds();
+    std::vector<uint32_t> m_vtProBound;
     uint32_t m_tReadDat = 0; // dat file of the last record read
 
     // The peptide read last by GetByID(_PEP_SQ_EX&), after its checks passed.
-    struct CLastPep {
-        bool bValid = false;
-        uint8_t cDatNum = 0;
-        uint32_t tListPos = 0;
-        uint32_t tProID = 0;
-        uint32_t tPos = 0;
-        uint8_t cLen = 0;
-        uint32_t tSQID = 0;
-    } m_stLastPep;
+    _PEP_INFO_EX m_stLastPep;
+    uint32_t m_tLastSQID = UINT32_MAX; // UINT32_MAX: none
     // The record after it, read by the list check; the next read of that
     // identifier takes it from here, so a walk still reads each record once.
     uint32_t m_tAheadSQID = UINT32_MAX;
