@@ -36,6 +36,8 @@ public:
     void Release();
     bool IsMapped() const { return m_bMapped; }
     size_t Size() const { return m_tSize; }
+    // The view itself (Size() bytes), valid until Release or the next Map.
+    const unsigned char *Data() const { return m_pData; }
     // Copies tSize bytes at tOffset; false, copying nothing, unless all lie inside.
     bool CopyOut(uint64_t tOffset, unsigned char *p, size_t tSize) const
     {

@@ -400,18 +400,32 @@ void CPeptideDatReaderBase::_BuildMassSample()
     } else {
         // A bisection is only right over ascending masses, so all are read
         // once here, a comparison each, not only the sampled ones.
+        uint32_t tID = 0, tPrev = 0, tUntilSample = 0;
+        auto fnMass = [&](uint32_t tMass) {
+            if (tMass < tPrev)
+                _FailMassOrder(tID);
+            tPrev = tMass;
+            if (tUntilSample-- == 0) {
+                vtSample.push_back(tMass);
+                tUntilSample = tStep - 1;
+            }
+            ++tID;
+        };
         std::vector<uint32_t> vtChunk;
-        uint32_t tPrev = 0, tUntilSample = 0;
-        for (uint32_t id = 0; id < tNum; id += MASS_CHUNK) {
-            _ReadMassesFromFiles(id, std::min(MASS_CHUNK, tNum - id), vtChunk);
-            for (size_t i = 0; i < vtChunk.size(); ++i) {
-                if (vtChunk[i] < tPrev)
-                    _FailMassOrder(id + static_cast<uint32_t>(i));
-                tPrev = vtChunk[i];
-                if (tUntilSample-- == 0) {
-                    vtSample.push_back(tPrev);
-                    tUntilSample = tStep - 1;
-                }
+        const std::vector<_META_ITEM> &vstItems = m_metaReader.GetMetaItems();
+        for (uint32_t tDatNum = 0; tDatNum < vstItems.size(); ++tDatNum) {
+            const uint32_t tCount = vstItems[tDatNum].tUniquePepSQNum;
+            size_t tSize = 0;
+            const unsigned char *p = tCount ? _ViewDat(tDatNum, tSize) : nullptr;
+            if (p && tSize / PEP_EX_RECORD_SIZE >= tCount) {
+                for (uint32_t k = 0; k < tCount; ++k)
+                    fnMass(GetU32LE(p + size_t(k) * PEP_EX_RECORD_SIZE)); // tMass leads the record
+                continue;
+            }
+            for (uint32_t k = 0; k < tCount; k += MASS_CHUNK) {
+                _ReadMassesFromFiles(tID, std::min(MASS_CHUNK, tCount - k), vtChunk);
+                for (uint32_t tMass : vtChunk)
+                    fnMass(tMass);
             }
         }
     }

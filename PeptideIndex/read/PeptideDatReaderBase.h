@@ -88,6 +88,9 @@ protected:
     virtual bool _ReadPep2Pro(uint64_t tOffset, unsigned char *p, size_t tSize) = 0;
     // Byte size of the current protein-list file.
     virtual uint64_t _Pep2ProSize() const = 0;
+    // The whole records file of tDatNum in memory (tSize bytes, valid until the
+    // next read), or nullptr for a reader that reaches it by reads only.
+    virtual const unsigned char *_ViewDat(uint32_t, size_t &) { return nullptr; }
 
     std::string _DatPath(uint32_t tDatNum) const;
     // The records file of tDatNum, open for reading; fails at Open unless it
