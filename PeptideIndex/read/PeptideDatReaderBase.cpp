@@ -2,6 +2,9 @@
 #include "IndexSource.h"
 
 #include <sys/stat.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -30,6 +33,32 @@ constexpr uint32_t SAMPLE_STEP = 32;
 constexpr uint32_t MAX_SAMPLES = 1u << 20;
 // Masses are read in chunks of this many identifiers when all are read.
 constexpr uint32_t MASS_CHUNK = 1u << 16;
+
+// Whether the tHay bytes at pHay hold the tPep bytes at pPep (tPep > 0). Runs
+// per list entry: blocks of 16 positions are screened on the peptide's first
+// and last residue at once, which beats a general search on protein lengths.
+bool Holds(const char *pHay, size_t tHay, const char *pPep, size_t tPep)
+{
+    if (tPep > tHay)
+        return false;
+    const size_t tLast = tPep - 1;
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i vFirst = _mm_set1_epi8(pPep[0]), vLast = _mm_set1_epi8(pPep[tLast]);
+    for (; i + 16 + tLast <= tHay; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pHay + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pHay + i + tLast));
+        unsigned uMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, vFirst), _mm_cmpeq_epi8(b, vLast))));
+        for (; uMask; uMask &= uMask - 1)
+            if (std::memcmp(pHay + i + __builtin_ctz(uMask), pPep, tPep) == 0)
+                return true;
+    }
+#endif
+    for (; i + tLast < tHay; ++i)
+        if (pHay[i] == pPep[0] && pHay[i + tLast] == pPep[tLast] && std::memcmp(pHay + i, pPep, tPep) == 0)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -487,7 +516,7 @@ void CPeptideDatReaderBase::_CheckListHolds(const std::vector<uint32_t> &vtList)
             continue;
         }
         const uint32_t *pBound = &m_vtProBound[2 * size_t(tProID)]; // the list's numbers are checked
-        if (!memmem(pSQ + pBound[0], pBound[1] - pBound[0], svPep.data(), svPep.size()))
+        if (!Holds(pSQ + pBound[0], pBound[1] - pBound[0], svPep.data(), svPep.size()))
             _Fail("GetProIDByPos", "Protein list names a protein without the peptide!",
                   {fnFile(), ErrNum("tProID = ", tProID), "strSQ = " + std::string(svPep)});
     }
@@ -545,8 +574,12 @@ bool CPeptideDatReaderBase::GetProIDByPos(unsigned char cDatNum, uint32_t tPos, 
         if (tProNum == 0)
             _Fail("GetProIDByPos", "Empty protein list!", {fnFile()});
         const size_t tProteins = m_vtProBound.size() / 2;
-        std::vector<uint32_t> vtList;
-        vtList.reserve(std::min(LIST_SLICE, tProNum)); // the count may be damaged: no more than a slice ahead
+        // Kept between calls: most lists then need no allocation. Only appended
+        // to the caller's vector once the whole list is read and checked.
+        std::vector<uint32_t> &vtList = m_vtList;
+        vtList.clear();
+        if (vtList.capacity() > LIST_SLICE) // a long list, or a damaged count, is not kept
+            std::vector<uint32_t>().swap(vtList);
         uint64_t tOffset = uint64_t(tPos) + 4;
         for (uint32_t tDone = 0; tDone < tProNum;) {
             const uint32_t tSlice = std::min(LIST_SLICE, tProNum - tDone);

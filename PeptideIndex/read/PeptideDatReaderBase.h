@@ -161,6 +161,7 @@ private:
     std::vector<uint32_t> m_vtBucket;
     uint32_t m_tBucketFirst = UINT32_MAX; // first identifier of m_vtBucket within one lookup
     std::vector<unsigned char> m_vcBucket;
+    std::vector<uint32_t> m_vtList; // the list GetProIDByPos is reading
 
     bool m_bQuietPepSQ;
     bool m_bOpen = false;
