@@ -26,8 +26,8 @@ void CDiskPeptideDatReader::_OpenFiles()
     m_vpDatFiles = std::move(vpDat);
     m_vpPep2ProFiles.clear();
     m_vpPep2ProFiles.resize(tNum);
-    m_vtDatPos.assign(tNum, 0);
-    m_vtPep2ProPos.assign(tNum, 0);
+    m_vtDatPos.assign(tNum, CStreamPos());
+    m_vtPep2ProPos.assign(tNum, CStreamPos());
     m_vtPep2ProSize.assign(tNum, 0);
     m_tCurDatNum = 0;
     m_pCurDatFile = m_vpDatFiles.empty() ? nullptr : m_vpDatFiles[0].get();
@@ -44,14 +44,15 @@ void CDiskPeptideDatReader::_CloseFiles()
     m_pCurPep2ProFile = nullptr;
 }
 
-bool CDiskPeptideDatReader::_ReadAt(FILE *fp, uint64_t &tStreamPos, uint64_t tOffset, unsigned char *p,
-                                    size_t tSize)
+bool CDiskPeptideDatReader::_ReadAt(FILE *fp, CStreamPos &stPos, uint64_t tOffset, unsigned char *p, size_t tSize)
 {
     if (!fp)
         return false;
-    if (tOffset == tStreamPos) { // sequential: served from the stream's buffer
+    if (tOffset != stPos.tPos && tOffset == stPos.tReadEnd && fseeko(fp, static_cast<off_t>(tOffset), SEEK_SET) == 0)
+        stPos.tPos = tOffset;
+    if (tOffset == stPos.tPos) { // sequential: served from the stream's buffer
         const size_t tRead = std::fread(p, 1, tSize, fp);
-        tStreamPos += tRead;
+        stPos.tPos += tRead;
         return tRead == tSize;
     }
     // Random: a seek would drop the buffer and refill a whole block; one pread
@@ -63,6 +64,7 @@ bool CDiskPeptideDatReader::_ReadAt(FILE *fp, uint64_t &tStreamPos, uint64_t tOf
             return false;
         tDone += static_cast<size_t>(n);
     }
+    stPos.tReadEnd = tOffset + tSize;
     return true;
 }
 

@@ -284,6 +284,33 @@ TEST_P(ReaderWalkTest, EveryIdentifierReadsBackAsWritten)
     }
 }
 
+// Reads that jump and then walk on, with and without the lists: a reader that
+// takes a walk over from a random place (or a record it read ahead for a list
+// check) must still hand out the record asked for.
+TEST_P(ReaderWalkTest, JumpsAndWalksReadTheRecordsAskedFor)
+{
+    suitetest::CScratchDir tmp;
+    const SWritten w = IndexSources()[std::get<1>(GetParam())].fnWrite(tmp.Dir());
+    auto pReader = MakeReader(std::get<0>(GetParam()));
+    pReader->Open(w.strWorkDir, w.strMetaName, false, ProteinIndex::Protein_Random_Default, false);
+    const uint32_t tNum = static_cast<uint32_t>(w.vExpect.size());
+    std::mt19937 rng(11);
+    uint32_t id = 0;
+    for (int nStep = 0; nStep < 300; ++nStep) {
+        id = rng() % 3 == 0 ? rng() % tNum : (id + 1) % tNum;
+        SCOPED_TRACE("step " + std::to_string(nStep) + ", id " + std::to_string(id));
+        _PEP_SQ_EX st;
+        ASSERT_TRUE(pReader->GetByID(st, id));
+        EXPECT_EQ(w.vExpect[id].strSQ, st.strSQ);
+        EXPECT_EQ(w.vExpect[id].stRecord.tInvertedFilesPos, st.tInvertedFilesPos);
+        if (rng() % 2) {
+            std::vector<uint32_t> vt;
+            EXPECT_TRUE(pReader->GetProIDByPos(st.cDatNum, st.tInvertedFilesPos, vt));
+            EXPECT_EQ(w.vExpect[id].vtProIDs, vt);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderWalkTest,
                          ::testing::Combine(::testing::Values(DISK, MAP), ::testing::Range<size_t>(0, IndexSources().size())),
                          [](const auto &info) {
