@@ -137,15 +137,15 @@ TEST(ReaderDamageFuzz, InconsistentMetaFailsOpen)
     const std::string EX_META = "ex/" + META;
     ExpectClearFailures({
         // The fuzzer's head: 4278190101 identifiers over items holding 43; the disk
-        // reader's first GetIDByMass then reserves 16 GiB.
+        // reader's first GetIDByMass then reserved 16 GiB.
         {"huge unique-peptide count", {{EX_META, HEAD_UNIQUE, U32(0xFF000015)}}, EProbe::Open},
         {"head count one above the items' sum", {{EX_META, HEAD_UNIQUE, U32(44)}}, EProbe::Open},
         {"multiplier 0 (infinite masses)", {{EX_META, HEAD_MULTIPLIER, U32(0)}}, EProbe::Open},
         {"database name leaving the work folder", {{EX_META, HEAD_DBNAME, std::string("../tiny\0", 8)}}, EProbe::Open},
         // Item 0 says 6 records, its file holds 7 (head count lowered to match the items).
         {"records file longer than its item", {{EX_META, ITEM0 + 4, U32(6)}, {EX_META, HEAD_UNIQUE, U32(42)}}, EProbe::Open},
-        // An eighth dat file that does not exist: the disk reader fails at Open, the
-        // mapped one only when a read reaches it (with "handle invalid" on stdout).
+        // An eighth dat file that does not exist: the disk reader failed at Open, the
+        // mapped one only when a read reached it (with "handle invalid" on stdout).
         {"dat file missing",
          {{EX_META, HEAD_IDXNUM, std::string(1, '\x08')},
           {EX_META, ITEM0 + 7 * 20, U32(1) + U32(1) + U32(1) + U32(1000000000) + U32(1100000000)},
@@ -156,7 +156,7 @@ TEST(ReaderDamageFuzz, InconsistentMetaFailsOpen)
 
 // A records file cut short (the fuzzer's input: a dat file cut to one byte). Lookups
 // sample every 32nd mass; with identifier 32 (dat 4, record 6) cut off, the mapped
-// reader's first lookup fails while sampling, later ones answer from the part sampled.
+// reader's first lookup failed while sampling, later ones answered from the part sampled.
 TEST(ReaderDamageFuzz, RecordsCutShortNeverAnswerLookups)
 {
     ExpectClearFailures({
