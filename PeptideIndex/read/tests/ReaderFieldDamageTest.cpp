@@ -322,3 +322,23 @@ TEST_F(ReaderFieldDamage, BothReadersRefuseOpenWithTheSameText)
         EXPECT_EQ(vTexts[0], vTexts[1]);
     }
 }
+
+// A records file cut after Open (the sizes Open checked no longer hold): the
+// first lookup fails while reading the masses, and so does every later one;
+// none answers from what was read before the cut.
+TEST_F(ReaderFieldDamage, RecordsCutAfterOpenFailEveryLookup)
+{
+    for (PeptideFileType eType : {Peptide_FileType_Index_Disk, Peptide_FileType_Index_Map}) {
+        SCOPED_TRACE(eType == Peptide_FileType_Index_Map ? "mapped reader" : "disk reader");
+        CScratchDir dir(CScratchDir::ECwd::Keep, "ReaderFieldDamageCut");
+        std::filesystem::copy(s_pIndex->FsPath(), dir.FsPath(), std::filesystem::copy_options::recursive);
+        std::unique_ptr<CRandomPeptideReader> p(CPeptideRandomReaderFactory().GetPeptideReader(eType));
+        p->Open(dir.Dir(), META, false, ProteinIndex::Protein_Random_Index_Memory, false);
+        const std::string strDat1 = dir.Dir() + "db.Trypsin.mono.1.pep.ex.dat";
+        std::filesystem::resize_file(strDat1, std::filesystem::file_size(strDat1) / 2);
+        for (uint32_t tMass : LookupMasses()) {
+            SCOPED_TRACE(tMass);
+            EXPECT_TRUE(CatchFailure([&] { p->GetIDByMass(tMass); }).bThrown);
+        }
+    }
+}
