@@ -1,38 +1,115 @@
 #ifndef PEPTIDEINDEX_MASSSORT_H
 #define PEPTIDEINDEX_MASSSORT_H
 
-// Sorts index records into index order, mass first: an in-place radix sort on
-// the integer mass, eight bits at a time from the top, that hands each part
-// small enough to stay in cache to the full comparator. A 256-way split keeps
-// its 256 write positions in cache, so the records stream through memory
-// instead of jumping around it. The comparators order all records strictly
-// (ties end at the position), so the result is exactly what any sort with
-// them gives.
+// Sorts index records into index order, mass first. A large part is split in
+// place by eight bits of the integer mass at a time from the top (a 256-way
+// split keeps its write positions in cache, so the records stream through
+// memory). A part that fits the scratch buffer is sorted on its mass by
+// least-significant-digit passes between the part and the buffer, and each run
+// of equal masses then by the full comparator. The comparators order all
+// records strictly (ties end at the position), so the result is exactly what
+// any sort with them gives.
 //
 //   records      [ m=1512 | m=500 | m=1530 | ... ]        generation order
-//   split 1      [ 256 parts by the top 8 bits of (mass - min) ]
-//   split 2..    each part by the next 8 bits, while it is large
-//   small part   std::sort with the comparator (mass, then its tie-breaks)
+//   large part   [ 256 parts by the top 8 bits of (mass - min) ]   in place
+//   scratch-size part   mass digits, lowest first, part <-> scratch
+//   equal masses        std::sort with the comparator (its tie-breaks)
 //
 // With tThreads > 1 the parts of the first split are sorted on that many threads.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace PeptideIndex {
 
 namespace masssort {
 
-constexpr size_t SMALL_PART = 256;
+constexpr size_t SMALL_PART = 32;
+// Records of a part sorted through the scratch buffer (2 MB of 32-byte records):
+// the part and the buffer stay in the cache while the passes run.
+constexpr size_t SCRATCH_PART = size_t(1) << 16;
+constexpr int MAX_DIGIT_BITS = 11;
 
 template <class Rec, class Less>
-void SortPart(Rec *p, size_t n, uint32_t tMin, int nShift, Less &less)
+void SortEqualMassRuns(Rec *p, size_t n, Less &less)
+{
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && p[j].tMass == p[i].tMass)
+            ++j;
+        if (j - i > 1)
+            std::sort(p + i, p + j, less);
+        i = j;
+    }
+}
+
+// Stable counting passes on (mass - the part's least mass), as few as its
+// spread needs; a pass whose digit is the same for every record is skipped.
+template <class Rec, class Less>
+void SortPartByDigits(Rec *p, size_t n, Less &less, std::vector<Rec> &vScratch)
+{
+    static_assert(std::is_trivially_copyable<Rec>::value, "records are moved as bytes");
+    uint32_t tMin = UINT32_MAX, tMax = 0;
+    for (size_t i = 0; i < n; ++i) {
+        tMin = std::min(tMin, p[i].tMass);
+        tMax = std::max(tMax, p[i].tMass);
+    }
+    int nBits = 0;
+    while (nBits < 32 && (uint64_t(tMax - tMin) >> nBits) != 0)
+        ++nBits;
+    if (vScratch.size() < n)
+        vScratch.resize(n);
+    const int nPasses = (nBits + MAX_DIGIT_BITS - 1) / MAX_DIGIT_BITS;
+    const int nDigitBits = nPasses ? (nBits + nPasses - 1) / nPasses : 0;
+    const uint32_t tMask = (uint32_t(1) << nDigitBits) - 1;
+    std::vector<uint32_t> vtCount(size_t(nPasses) << nDigitBits);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t tKey = p[i].tMass - tMin;
+        for (int k = 0; k < nPasses; ++k)
+            ++vtCount[(size_t(k) << nDigitBits) + ((tKey >> (k * nDigitBits)) & tMask)];
+    }
+    Rec *pFrom = p, *pTo = vScratch.data();
+    for (int k = 0; k < nPasses; ++k) {
+        uint32_t *pCount = vtCount.data() + (size_t(k) << nDigitBits);
+        bool bOneDigit = false;
+        for (uint32_t d = 0; d <= tMask; ++d)
+            if (pCount[d] != 0) {
+                bOneDigit = pCount[d] == n;
+                break;
+            }
+        if (bOneDigit)
+            continue;
+        uint32_t tSum = 0;
+        for (uint32_t d = 0; d <= tMask; ++d) {
+            const uint32_t t = pCount[d];
+            pCount[d] = tSum;
+            tSum += t;
+        }
+        const int nShift = k * nDigitBits;
+        for (size_t i = 0; i < n; ++i)
+            std::memcpy(static_cast<void *>(pTo + pCount[((pFrom[i].tMass - tMin) >> nShift) & tMask]++), &pFrom[i],
+                        sizeof(Rec));
+        std::swap(pFrom, pTo);
+    }
+    if (pFrom != p)
+        std::memcpy(static_cast<void *>(p), pFrom, n * sizeof(Rec));
+    SortEqualMassRuns(p, n, less);
+}
+
+template <class Rec, class Less>
+void SortPart(Rec *p, size_t n, uint32_t tMin, int nShift, Less &less, std::vector<Rec> &vScratch)
 {
     if (n <= SMALL_PART || nShift < 0) {
         std::sort(p, p + n, less);
+        return;
+    }
+    if (n <= SCRATCH_PART) {
+        SortPartByDigits(p, n, less, vScratch);
         return;
     }
     auto fnDigit = [&](const Rec &r) { return ((r.tMass - tMin) >> nShift) & 0xFFu; };
@@ -56,7 +133,7 @@ void SortPart(Rec *p, size_t n, uint32_t tMin, int nShift, Less &less)
     }
     for (unsigned d = 0; d < 256; ++d)
         if (atBegin[d + 1] - atBegin[d] > 1)
-            SortPart(p + atBegin[d], atBegin[d + 1] - atBegin[d], tMin, nShift - 8, less);
+            SortPart(p + atBegin[d], atBegin[d + 1] - atBegin[d], tMin, nShift - 8, less, vScratch);
 }
 
 } // namespace masssort
@@ -79,7 +156,8 @@ void SortByMass(std::vector<Rec> &vRec, Less less, unsigned tThreads = 1)
         ++nBits;
     const int nShift = std::max(nBits - 8, 0);
     if (tThreads <= 1 || nBits == 0) {
-        masssort::SortPart(vRec.data(), n, tMin, nBits ? nShift : -1, less);
+        std::vector<Rec> vScratch;
+        masssort::SortPart(vRec.data(), n, tMin, nBits ? nShift : -1, less, vScratch);
         return;
     }
     // First split here, then the parts on the threads, about the same number of records each.
@@ -104,9 +182,10 @@ void SortByMass(std::vector<Rec> &vRec, Less less, unsigned tThreads = 1)
     }
     auto fnParts = [&, p](unsigned dFirst, unsigned dEnd) {
         Less lessCopy = less;
+        std::vector<Rec> vScratch;
         for (unsigned d = dFirst; d < dEnd; ++d)
             if (atBegin[d + 1] - atBegin[d] > 1)
-                masssort::SortPart(p + atBegin[d], atBegin[d + 1] - atBegin[d], tMin, nShift - 8, lessCopy);
+                masssort::SortPart(p + atBegin[d], atBegin[d + 1] - atBegin[d], tMin, nShift - 8, lessCopy, vScratch);
     };
     std::vector<std::thread> vThreads;
     unsigned dFirst = 0;

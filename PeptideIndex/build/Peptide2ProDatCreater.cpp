@@ -150,7 +150,7 @@ void CPeptide2ProDatCreater::_ShowFEndInfo(const std::string &strName, clock_t t
     });
 }
 
-void CPeptide2ProDatCreater::_ShowProcess(uint32_t tTotal, uint32_t tCurrent, uint32_t &tPercent)
+void CPeptide2ProDatCreater::_PrintProcess(uint32_t tTotal, uint32_t tCurrent, uint32_t &tPercent)
 {
     GuardErr(kClass, "_ShowProcess", "", kUnknown, [&] {
         if (tCurrent + 1 == tTotal) {

@@ -92,7 +92,13 @@ public:
     void _ShowMassRangAndPepNum();
     void _ShowFBeginInfo(const std::string &strName);
     void _ShowFEndInfo(const std::string &strName, clock_t tStart);
-    void _ShowProcess(uint32_t tTotal, uint32_t tCurrent, uint32_t &tPercent);
+    // Called per item: the test is inline so the items between two lines cost nothing.
+    void _ShowProcess(uint32_t tTotal, uint32_t tCurrent, uint32_t &tPercent)
+    {
+        if (tCurrent + 1 == tTotal || tCurrent == (tTotal / 100) * tPercent)
+            _PrintProcess(tTotal, tCurrent, tPercent);
+    }
+    void _PrintProcess(uint32_t tTotal, uint32_t tCurrent, uint32_t &tPercent);
 
     void _GenerateRePeptides(int nDatFlow);
     void _DeleteRePeptidesFlow0();

@@ -314,20 +314,23 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
 }
 
 namespace {
-bool SameSQ(const _PEP_INFO_EX &x, const _PEP_INFO_EX &y)
-{
-    return x.tMass == y.tMass && ComparePepSQ(proLoaderInPep2Pro, x.tPos, x.cLen, y.tPos, y.cLen) == 0;
-}
+// A type, not a function pointer, so the per-record test is inlined.
+struct CSameSQ {
+    bool operator()(const _PEP_INFO_EX &x, const _PEP_INFO_EX &y) const
+    {
+        return x.tMass == y.tMass && ComparePepSQ(proLoaderInPep2Pro, x.tPos, x.cLen, y.tPos, y.cLen) == 0;
+    }
+};
 } // namespace
 
 void CPeptide2ProDatCreater::_DeleteRePeptidesFlow0()
 {
-    _DeleteRePeptides(m_vsDatBlock, "_DeleteRePeptidesFlow0", "Empty m_vsDatBlock", false, false, SameSQ);
+    _DeleteRePeptides(m_vsDatBlock, "_DeleteRePeptidesFlow0", "Empty m_vsDatBlock", false, false, CSameSQ());
 }
 
 void CPeptide2ProDatCreater::_DeleteRePeptidesFlow1()
 {
-    _DeleteRePeptides(m_vsDatBlock, "_DeleteRePeptidesFlow1", "Empty m_vsDatBlock", true, false, SameSQ);
+    _DeleteRePeptides(m_vsDatBlock, "_DeleteRePeptidesFlow1", "Empty m_vsDatBlock", true, false, CSameSQ());
 }
 
 void CPeptide2ProDatCreater::_DeleteRePeptidesFlow2()
@@ -367,19 +370,20 @@ namespace {
 template <class Rec>
 void AppendMarked(std::vector<Rec> &vRec, CIndexFile &file)
 {
-    std::vector<unsigned char> vcBuf;
-    vcBuf.reserve(PEP_EX_RECORD_SIZE * 65536);
+    std::vector<unsigned char> vcBuf(PEP_EX_RECORD_SIZE * 65536);
+    size_t tAt = 0;
     for (Rec &rec : vRec) {
         if (!(rec.cMiss & PEP_UNIQUE_MARK))
             continue;
         rec.cMiss &= static_cast<uint8_t>(~PEP_UNIQUE_MARK);
-        AppendPepInfoEx(vcBuf, rec);
-        if (vcBuf.size() >= PEP_EX_RECORD_SIZE * 65536) {
-            file.Write(vcBuf.data(), vcBuf.size());
-            vcBuf.clear();
+        EncodePepInfoEx(rec, vcBuf.data() + tAt);
+        tAt += PEP_EX_RECORD_SIZE;
+        if (tAt == vcBuf.size()) {
+            file.Write(vcBuf.data(), tAt);
+            tAt = 0;
         }
     }
-    file.Write(vcBuf.data(), vcBuf.size());
+    file.Write(vcBuf.data(), tAt);
 }
 } // namespace
 

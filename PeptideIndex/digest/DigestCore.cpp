@@ -40,11 +40,14 @@ void CDigestCore::Prepare(const std::string &strSQ, const proteomics_sdk::CEnzym
 {
     m_pSQ = strSQ.data();
     m_tLen = strSQ.size();
-    calc.FillByteMassTable(m_lfMass, bMono);
+    // Only letters weigh anything; the other 230 entries stay 0 from construction.
     m_bMonotone = true;
-    for (double lf : m_lfMass)
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        const double lf = calc.GetfAAMass(static_cast<char>(c), bMono);
+        m_lfMass[c] = lf;
         if (!(std::isfinite(lf) && lf >= 0.0))
             m_bMonotone = false;
+    }
 
     const size_t n = m_tLen;
     const unsigned char *s = reinterpret_cast<const unsigned char *>(m_pSQ);

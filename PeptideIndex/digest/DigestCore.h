@@ -76,7 +76,7 @@ private:
     bool _NarrowByMass(size_t b, const CDigestWindow &w, size_t &aLo, size_t &aHi) const;
     bool _IsCleave(size_t i) const { return m_cClass[static_cast<unsigned char>(m_pSQ[i])] & CLASS_CLEAVE; }
 
-    double m_lfMass[256];
+    double m_lfMass[256] = {};
     unsigned char m_cClass[256];
     bool m_bNTerm = false;
     bool m_bMonotone = true; // every residue mass finite and >= 0

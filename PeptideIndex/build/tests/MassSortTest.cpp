@@ -59,6 +59,9 @@ TEST(MassSort, EqualsTheComparatorsOrderOnAnyThreads)
     const Case vCases[] = {
         {"empty", 0, 0, 0},
         {"below the radix size", 100, 40000000, 1000},
+        {"one scratch-sized part, narrow", 5000, 40000000, 3000},
+        {"one scratch-sized part, u32 spread", 60000, 0, UINT32_MAX},
+        {"a scratch-sized part plus one", 65537, 40000000, 1u << 20},
         {"many equal masses", 200000, 100000000, 50},
         {"one mass", 20000, 123456789, 0},
         {"a range's spread", 300000, 40000000, 960000000},
