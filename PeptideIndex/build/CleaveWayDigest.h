@@ -19,6 +19,11 @@ public:
                      uint32_t tMaxMiss, const CPepFilter *pFilter);
 
     void Count(const std::string &strSQ, std::vector<uint32_t> &vtCounts, uint32_t tBinShift);
+    // Counting also fills bins of the records' integer mass (see CDigestSimulator).
+    void SetRecordMassBins(std::vector<uint32_t> *pvtCounts, uint32_t tOrigin, uint32_t tShift)
+    {
+        m_digest.SetRecordMassBins(pvtCounts, tOrigin, tShift);
+    }
     // Non-specific digestion has no extended form: that call fails.
     void Generate(const std::string &strSQ, std::vector<_PEP_INFO_EX> &vPep, uint32_t tPos, uint32_t tProID,
                   uint32_t tDatNum);

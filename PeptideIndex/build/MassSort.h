@@ -136,7 +136,71 @@ void SortPart(Rec *p, size_t n, uint32_t tMin, int nShift, Less &less, std::vect
             SortPart(p + atBegin[d], atBegin[d + 1] - atBegin[d], tMin, nShift - 8, less, vScratch);
 }
 
+// A whole range of records, its mass spread taken from the records.
+template <class Rec, class Less>
+void SortRange(Rec *p, size_t n, Less &less, std::vector<Rec> &vScratch)
+{
+    if (n <= SMALL_PART) {
+        std::sort(p, p + n, less);
+        return;
+    }
+    if (n <= SCRATCH_PART) {
+        SortPartByDigits(p, n, less, vScratch);
+        return;
+    }
+    uint32_t tMin = UINT32_MAX, tMax = 0;
+    for (size_t i = 0; i < n; ++i) {
+        tMin = std::min(tMin, p[i].tMass);
+        tMax = std::max(tMax, p[i].tMass);
+    }
+    int nBits = 0;
+    while (nBits < 32 && (uint64_t(tMax - tMin) >> nBits) != 0)
+        ++nBits;
+    SortPart(p, n, tMin, nBits ? std::max(nBits - 8, 0) : -1, less, vScratch);
+}
+
+// Runs fnPart(first, end) over parts [0, tParts) on tThreads threads (the
+// calling thread takes the last share), each share about the same number of
+// records; atBegin[k] is where part k starts, atBegin[tParts] the end.
+template <class Starts, class Fn>
+void ShareParts(const Starts &atBegin, size_t tParts, unsigned tThreads, Fn fnPart)
+{
+    const size_t n = atBegin[tParts];
+    std::vector<std::thread> vThreads;
+    size_t kFirst = 0;
+    for (unsigned t = 1; t < tThreads && kFirst < tParts; ++t) {
+        size_t kEnd = kFirst;
+        while (kEnd < tParts && atBegin[kEnd] < n * t / tThreads)
+            ++kEnd;
+        vThreads.emplace_back(fnPart, kFirst, kEnd);
+        kFirst = kEnd;
+    }
+    fnPart(kFirst, tParts);
+    for (std::thread &th : vThreads)
+        th.join();
+}
+
 } // namespace masssort
+
+// Sorts records that are already grouped by mass (every record of bin k
+// lighter than every record of bin k + 1; vtStarts holds each bin's start,
+// then the end): each bin alone, the bins shared among tThreads threads.
+template <class Rec, class Less>
+void SortMassBins(std::vector<Rec> &vRec, const std::vector<size_t> &vtStarts, Less less, unsigned tThreads = 1)
+{
+    if (vtStarts.size() < 2)
+        return;
+    auto fnBins = [&](size_t kFirst, size_t kEnd) {
+        Less lessCopy = less;
+        std::vector<Rec> vScratch;
+        for (size_t k = kFirst; k < kEnd; ++k)
+            masssort::SortRange(vRec.data() + vtStarts[k], vtStarts[k + 1] - vtStarts[k], lessCopy, vScratch);
+    };
+    if (tThreads <= 1)
+        fnBins(0, vtStarts.size() - 1);
+    else
+        masssort::ShareParts(vtStarts, vtStarts.size() - 1, tThreads, fnBins);
+}
 
 template <class Rec, class Less>
 void SortByMass(std::vector<Rec> &vRec, Less less, unsigned tThreads = 1)
@@ -180,25 +244,14 @@ void SortByMass(std::vector<Rec> &vRec, Less less, unsigned tThreads = 1)
                 std::swap(r, p[atNext[t]++]);
         }
     }
-    auto fnParts = [&, p](unsigned dFirst, unsigned dEnd) {
+    auto fnParts = [&, p](size_t dFirst, size_t dEnd) {
         Less lessCopy = less;
         std::vector<Rec> vScratch;
-        for (unsigned d = dFirst; d < dEnd; ++d)
+        for (size_t d = dFirst; d < dEnd; ++d)
             if (atBegin[d + 1] - atBegin[d] > 1)
                 masssort::SortPart(p + atBegin[d], atBegin[d + 1] - atBegin[d], tMin, nShift - 8, lessCopy, vScratch);
     };
-    std::vector<std::thread> vThreads;
-    unsigned dFirst = 0;
-    for (unsigned t = 1; t < tThreads && dFirst < 256; ++t) {
-        unsigned dEnd = dFirst;
-        while (dEnd < 256 && atBegin[dEnd] < n * t / tThreads)
-            ++dEnd;
-        vThreads.emplace_back(fnParts, dFirst, dEnd);
-        dFirst = dEnd;
-    }
-    fnParts(dFirst, 256); // the calling thread takes the last share
-    for (std::thread &th : vThreads)
-        th.join();
+    masssort::ShareParts(atBegin, 256, tThreads, fnParts);
 }
 
 } // namespace PeptideIndex

@@ -6,6 +6,7 @@
 #include "ProteinWorkers.h"
 
 #include "CleaveWayDigest.h"
+#include "DigestCore.h"
 #include "ErrInfo.h"
 #include "FileHandle.h"
 #include "MassPartition.h"
@@ -185,12 +186,17 @@ void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
         // Estimates use the index's own mass kind, so each range's count is the
         // count of peptides its generation finds (monoisotopic estimates of an
         // average-mass build can leave a range empty and fail the build).
+        // Record-mass bins from the window's least record mass, one bin of slack at the top.
+        m_tRecordOrigin = RoundPepMass(m_pFilter->GetMinPepMass());
+        const uint32_t tTop = RoundPepMass(m_pFilter->GetMaxPepMass());
+        m_vtRecordBins.assign(tTop >= m_tRecordOrigin ? ((tTop - m_tRecordOrigin) >> RECORD_BIN_SHIFT) + 2 : 0, 0u);
         if (m_tThreads > 1) {
             // Each thread counts into its own bins; the sums are the same in any order.
             struct CState {
                 CCleaveWayDigest digest;
                 std::string strSQ;
                 std::vector<uint32_t> vtBins;
+                std::vector<uint32_t> vtRecordBins;
             };
             ForEachProtein(
                 m_tThreads, static_cast<uint32_t>(tProNum),
@@ -198,15 +204,19 @@ void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
                     return CState{CCleaveWayDigest(ToCleaveWay(m_tCleaveWay), m_enzyme, calc,
                                                    m_CMetaCreater.GetMetaHead().bMono, m_pFilter->GetMaxMissedClvg(),
                                                    m_pFilter),
-                                  std::string(), std::vector<uint32_t>(m_vtPepNum.size(), 0u)};
+                                  std::string(), std::vector<uint32_t>(m_vtPepNum.size(), 0u),
+                                  std::vector<uint32_t>(m_vtRecordBins.size(), 0u)};
                 },
                 [&](CState &st, uint32_t i) {
                     proLoaderInPep2Pro->ReadProteinSQ(st.strSQ, i);
+                    st.digest.SetRecordMassBins(&st.vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT);
                     st.digest.Count(st.strSQ, st.vtBins, m_tBinShift);
                 },
                 [&](CState &st) {
                     for (size_t b = 0; b < m_vtPepNum.size(); ++b)
                         m_vtPepNum[b] += st.vtBins[b];
+                    for (size_t b = 0; b < m_vtRecordBins.size(); ++b)
+                        m_vtRecordBins[b] += st.vtRecordBins[b];
                 },
                 [&](uint32_t tDone) {
                     if (tDone < tProNum) // the end is reported once, after the threads
@@ -215,6 +225,7 @@ void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
         } else {
             CCleaveWayDigest digest(ToCleaveWay(m_tCleaveWay), m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
                                     m_pFilter->GetMaxMissedClvg(), m_pFilter);
+            digest.SetRecordMassBins(&m_vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT);
             for (size_t i = 0; i < tProNum; ++i) {
                 _Progress(EBuildPhase::Count, i, tProNum);
                 proLoaderInPep2Pro->ReadProteinSQ(strSQ, i);

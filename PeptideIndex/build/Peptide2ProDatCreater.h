@@ -101,6 +101,8 @@ public:
     void _PrintProcess(uint32_t tTotal, uint32_t tCurrent, uint32_t &tPercent);
 
     void _GenerateRePeptides(int nDatFlow);
+    template <class Rec, class MakeDigest>
+    void _GenerateInto(std::vector<Rec> &vShared, uint32_t tProNum, uint32_t tDatNum, MakeDigest fnMakeDigest);
     void _DeleteRePeptidesFlow0();
     void _DeleteRePeptidesFlow1();
     void _DeleteRePeptidesFlow2();
@@ -147,6 +149,14 @@ private:
     uint32_t m_tPep2ProSize = 2097152;
     uint32_t m_tBinShift = 20;
     std::vector<uint32_t> m_vtPepNum;
+    // Records per bin of their integer mass (2^RECORD_BIN_SHIFT units, from
+    // m_tRecordOrigin) over the whole window: generation places each range's
+    // records by bin, and m_vtBinStarts keeps where the bins start (empty: the
+    // records are in generation order).
+    static constexpr uint32_t RECORD_BIN_SHIFT = 16;
+    std::vector<uint32_t> m_vtRecordBins;
+    uint32_t m_tRecordOrigin = 0;
+    std::vector<size_t> m_vtBinStarts;
     std::vector<double> m_vdfMassRange;
     bool m_bSortWay = false;
     uint32_t m_tMaxMemorySize = 536870912;

@@ -3,6 +3,7 @@
 #include "IndexSource.h"
 #include "MassSort.h"
 #include "ProteinWorkers.h"
+#include "RecordLayout.h"
 
 #include "CleaveWayDigest.h"
 #include "ErrInfo.h"
@@ -35,6 +36,7 @@ void CPeptide2ProDatCreater::_EmptyContent()
 {
     m_vsDatBlock.clear();
     m_vsDatExTagBlock.clear();
+    m_vtBinStarts.clear();
 }
 
 std::string CPeptide2ProDatCreater::_DatStem(uint32_t tDatNum) const
@@ -143,75 +145,100 @@ void CPeptide2ProDatCreater::_GenerateRePeptides(int nDatFlow)
                 if (!m_strAAListPath.empty())
                     calc = CPepCalcFunc(m_strAAListPath);
                 const uint32_t tDatNum = static_cast<uint32_t>(m_CMetaCreater.GetMetaItems().size());
-                if (m_tThreads > 1) {
-                    // Any order of generation sorts to the same index: the sort's order is strict.
-                    auto fnParallel = [&](auto &vShared) {
-                        using Rec = typename std::decay_t<decltype(vShared)>::value_type;
-                        struct CState {
-                            CCleaveWayDigest digest;
-                            std::string strSQ;
-                            std::vector<Rec> vLocal;
-                        };
-                        auto fnMerge = [&](CState &st) {
-                            vShared.insert(vShared.end(), st.vLocal.begin(), st.vLocal.end());
-                            st.vLocal.clear();
-                        };
-                        std::mutex mtxMerge;
-                        ForEachProtein(
-                            m_tThreads, tProNum,
-                            [&] {
-                                return CState{CCleaveWayDigest(modes.eWay, m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
-                                                               m_pFilter->GetMaxMissedClvg(), m_pFilter),
-                                              std::string(), std::vector<Rec>()};
-                            },
-                            [&](CState &st, uint32_t i) {
-                                proLoaderInPep2Pro->ReadProteinSQ(st.strSQ, i);
-                                st.digest.Generate(st.strSQ, st.vLocal,
-                                                   static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i)), i, tDatNum);
-                                if (st.vLocal.size() >= 65536) { // small local buffers keep the budget
-                                    std::lock_guard<std::mutex> lock(mtxMerge);
-                                    fnMerge(st);
-                                }
-                            },
-                            [&](CState &st) {
-                                std::lock_guard<std::mutex> lock(mtxMerge);
-                                fnMerge(st);
-                            },
-                            [&](uint32_t tDone) {
-                                if (tDone < tProNum) // the end is reported once, after the threads
-                                    _Progress(EBuildPhase::Generate, tDone, tProNum);
-                            });
-                    };
-                    if (modes.eFlow == BuildFlow::Tag)
-                        fnParallel(m_vsDatExTagBlock);
-                    else
-                        fnParallel(m_vsDatBlock);
-                    _Progress(EBuildPhase::Generate, tProNum, tProNum);
-                    m_stMetaItem.tPepSQNum = static_cast<uint32_t>(m_vsDatBlock.empty() ? m_vsDatExTagBlock.size()
-                                                                                        : m_vsDatBlock.size());
-                    return;
-                }
-                CCleaveWayDigest digest(modes.eWay, m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
-                                        m_pFilter->GetMaxMissedClvg(), m_pFilter);
-                std::string strSQ;
-                uint32_t tPercent = 0;
-                for (uint32_t i = 0; i < tProNum; ++i) {
-                    _Progress(EBuildPhase::Generate, i, tProNum);
-                    _ShowProcess(tProNum, i, tPercent);
-                    proLoaderInPep2Pro->ReadProteinSQ(strSQ, i);
-                    uint32_t tPos = static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i));
-                    if (modes.eFlow == BuildFlow::Tag)
-                        digest.Generate(strSQ, m_vsDatExTagBlock, tPos, i, tDatNum);
-                    else
-                        digest.Generate(strSQ, m_vsDatBlock, tPos, i, tDatNum);
-                }
-                _Progress(EBuildPhase::Generate, tProNum, tProNum);
+                auto fnMakeDigest = [&] {
+                    return CCleaveWayDigest(modes.eWay, m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
+                                            m_pFilter->GetMaxMissedClvg(), m_pFilter);
+                };
+                if (modes.eFlow == BuildFlow::Tag)
+                    _GenerateInto(m_vsDatExTagBlock, tProNum, tDatNum, fnMakeDigest);
+                else
+                    _GenerateInto(m_vsDatBlock, tProNum, tDatNum, fnMakeDigest);
                 m_stMetaItem.tPepSQNum = static_cast<uint32_t>(m_vsDatBlock.empty() ? m_vsDatExTagBlock.size()
                                                                                     : m_vsDatBlock.size());
-                std::cout << "\n\nm_vsDatBlock.size()" << m_vsDatBlock.size() << "\nm_vsDatExTagBlock.size()"
-                          << m_vsDatExTagBlock.size() << "\n\n";
+                if (m_tThreads <= 1)
+                    std::cout << "\n\nm_vsDatBlock.size()" << m_vsDatBlock.size() << "\nm_vsDatExTagBlock.size()"
+                              << m_vsDatExTagBlock.size() << "\n\n";
             });
         });
+}
+
+// Generates the range's records into vShared. Without dumps the records go
+// straight into their mass bins (CRecordLayout) through small local buffers;
+// with dumps they stay in generation order, as the unsorted dump shows them.
+// Any order sorts to the same index: the sort's order is strict.
+template <class Rec, class MakeDigest>
+void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t tProNum, uint32_t tDatNum,
+                                           MakeDigest fnMakeDigest)
+{
+    const size_t LOCAL = 65536; // records a local buffer holds before it is handed on
+    m_vtBinStarts.clear();
+    CRecordLayout layout;
+    const bool bLayout = m_tOutTxt == 0 && !m_vtRecordBins.empty();
+    std::vector<Rec> vSpill;
+    if (bLayout) {
+        layout.Plan(m_vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT, m_stMetaItem.tMinMass, m_stMetaItem.tMaxMass);
+        if (layout.Capacity() > vShared.capacity()) // the edge bins' room for the neighbours' records
+            vShared.reserve(layout.Capacity());
+        vShared.resize(layout.Capacity());
+    }
+    auto fnHandOn = [&](std::vector<Rec> &vLocal) {
+        if (bLayout)
+            layout.Place(vShared.data(), vLocal.data(), vLocal.size(), vSpill);
+        else
+            vShared.insert(vShared.end(), vLocal.begin(), vLocal.end());
+        vLocal.clear();
+    };
+    if (m_tThreads > 1) {
+        struct CState {
+            CCleaveWayDigest digest;
+            std::string strSQ;
+            std::vector<Rec> vLocal;
+        };
+        std::mutex mtxHandOn;
+        ForEachProtein(
+            m_tThreads, tProNum, [&] { return CState{fnMakeDigest(), std::string(), std::vector<Rec>()}; },
+            [&](CState &st, uint32_t i) {
+                proLoaderInPep2Pro->ReadProteinSQ(st.strSQ, i);
+                st.digest.Generate(st.strSQ, st.vLocal, static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i)), i,
+                                   tDatNum);
+                if (st.vLocal.size() >= LOCAL) { // small local buffers keep the budget
+                    std::lock_guard<std::mutex> lock(mtxHandOn);
+                    fnHandOn(st.vLocal);
+                }
+            },
+            [&](CState &st) {
+                std::lock_guard<std::mutex> lock(mtxHandOn);
+                fnHandOn(st.vLocal);
+            },
+            [&](uint32_t tDone) {
+                if (tDone < tProNum) // the end is reported once, after the threads
+                    _Progress(EBuildPhase::Generate, tDone, tProNum);
+            });
+    } else {
+        CCleaveWayDigest digest = fnMakeDigest();
+        std::string strSQ;
+        std::vector<Rec> vLocal;
+        std::vector<Rec> &vInto = bLayout ? vLocal : vShared;
+        uint32_t tPercent = 0;
+        for (uint32_t i = 0; i < tProNum; ++i) {
+            _Progress(EBuildPhase::Generate, i, tProNum);
+            _ShowProcess(tProNum, i, tPercent);
+            proLoaderInPep2Pro->ReadProteinSQ(strSQ, i);
+            digest.Generate(strSQ, vInto, static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i)), i, tDatNum);
+            if (bLayout && vLocal.size() >= LOCAL)
+                fnHandOn(vLocal);
+        }
+        if (bLayout)
+            fnHandOn(vLocal);
+    }
+    _Progress(EBuildPhase::Generate, tProNum, tProNum);
+    if (bLayout) {
+        vShared.resize(layout.Close(vShared.data(), m_vtBinStarts));
+        if (!vSpill.empty()) { // a count did not hold: the records are sorted as one
+            vShared.insert(vShared.end(), vSpill.begin(), vSpill.end());
+            m_vtBinStarts.clear();
+        }
+    }
 }
 
 void CPeptide2ProDatCreater::_SortPeptides(int nDatFlow)
@@ -222,10 +249,16 @@ void CPeptide2ProDatCreater::_SortPeptides(int nDatFlow)
             _Step("_SortPeptides(),nDatFlow = " + std::to_string(nDatFlow), [&] {
                 const size_t tRecords = m_vsDatBlock.size() + m_vsDatExTagBlock.size();
                 _Progress(EBuildPhase::Sort, 0, tRecords ? tRecords : 1);
+                auto fnSort = [&](auto &vRec, auto less) {
+                    if (m_vtBinStarts.empty())
+                        SortByMass(vRec, less, m_tThreads);
+                    else
+                        SortMassBins(vRec, m_vtBinStarts, less, m_tThreads);
+                };
                 if (ToBuildFlow(nDatFlow) == BuildFlow::Tag)
-                    SortByMass(m_vsDatExTagBlock, SortPepTag(), m_tThreads);
+                    fnSort(m_vsDatExTagBlock, SortPepTag());
                 else
-                    SortByMass(m_vsDatBlock, SortPep(), m_tThreads);
+                    fnSort(m_vsDatBlock, SortPep());
                 _Progress(EBuildPhase::Sort, tRecords ? tRecords : 1, tRecords ? tRecords : 1);
             });
         });

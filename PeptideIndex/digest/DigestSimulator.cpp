@@ -87,21 +87,34 @@ struct CTagSink {
     }
 };
 
+void FailBin(const char *szMethod, uint32_t k, size_t tSize)
+{
+    CErrInfo err(kClass, szMethod, "Mass bin out of range!");
+    err.Append(ErrNum("tBin = ", k));
+    err.Append(ErrNum("vtCounts.size() = ", static_cast<long long>(tSize)));
+    ThrowErr(err);
+}
+
 struct CCountSink {
     std::vector<uint32_t> &v;
     double lfMin;
     uint32_t tShift;
     const char *szMethod;
+    std::vector<uint32_t> *pvRecord; // optional second histogram, by the records' integer mass
+    uint32_t tRecordOrigin, tRecordShift;
     void operator()(size_t, size_t, double lfMass, size_t)
     {
         const uint32_t k = static_cast<uint32_t>(ScaledMass(lfMass, lfMin)) >> (tShift % 32);
-        if (k >= v.size()) {
-            CErrInfo err(kClass, szMethod, "Mass bin out of range!");
-            err.Append(ErrNum("tBin = ", k));
-            err.Append(ErrNum("vtCounts.size() = ", static_cast<long long>(v.size())));
-            ThrowErr(err);
-        }
+        if (k >= v.size())
+            FailBin(szMethod, k, v.size());
         ++v[k];
+        if (pvRecord) {
+            // Outside the bins: not counted (a layout then lacks room for the record, never fails).
+            const uint32_t tMass = RoundPepMass(lfMass);
+            const uint32_t r = (tMass - tRecordOrigin) >> (tRecordShift % 32);
+            if (tMass >= tRecordOrigin && r < pvRecord->size())
+                ++(*pvRecord)[r];
+        }
     }
 };
 
@@ -271,7 +284,8 @@ void CDigestSimulator::ComputePepNumAtEachMassBin(const std::string &strProteinS
         m_vSubPeptides.clear();
         RequireFilter(pFilter, szMethod);
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
-        CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod};
+        CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod, m_pvtRecordBins, m_tRecordBinOrigin,
+                        m_tRecordBinShift};
         m_pCore->Specific(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, true, sink);
     });
 }
@@ -286,7 +300,8 @@ void CDigestSimulator::ComputeSemiPepNumAtEachMassBin(const std::string &strProt
         m_vSubPeptides.clear();
         RequireFilter(pFilter, szMethod);
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
-        CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod};
+        CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod, m_pvtRecordBins, m_tRecordBinOrigin,
+                        m_tRecordBinShift};
         m_pCore->Semi(CDigestWindow::From(pFilter, false, true), tMaxMissClvg, sink);
     });
 }
@@ -303,7 +318,8 @@ void CDigestSimulator::ComputeNoneEnzymeAtEachMassBin(const std::string &strProt
             m_vSubPeptides.clear();
             RequireFilter(pFilter, szMethod);
             m_pCore->Prepare(strProteinSQ, nullptr, calc, bMono);
-            CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod};
+            CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod, m_pvtRecordBins, m_tRecordBinOrigin,
+                        m_tRecordBinShift};
             m_pCore->NoneEnzyme(CDigestWindow::From(pFilter, true, true), sink);
         });
 }

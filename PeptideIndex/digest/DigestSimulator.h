@@ -81,6 +81,17 @@ public:
                                         uint32_t tMaxMissClvg, const CPepFilter *pFilter,
                                         std::vector<uint32_t> &vtCounts, uint32_t tBinShift);
 
+    // Counting routines also add 1 to pvtCounts[(record mass - tOrigin) >> tShift] per
+    // peptide, the record's integer mass as generation stores it (null: none). A
+    // builder lays out a range's records by these counts before generating them.
+    // A record outside the vector's bins is not counted there.
+    void SetRecordMassBins(std::vector<uint32_t> *pvtCounts, uint32_t tOrigin, uint32_t tShift)
+    {
+        m_pvtRecordBins = pvtCounts;
+        m_tRecordBinOrigin = tOrigin;
+        m_tRecordBinShift = tShift;
+    }
+
 private:
     void _DigestInfo(const char *szMethod, const std::string &strProteinSQ, const proteomics_sdk::CEnzyme &enzyme,
                      const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter,
@@ -89,6 +100,9 @@ private:
     std::vector<_PEP_INFO> m_vSubPeptides;
     std::vector<double> m_vlfLogPrime;
     std::unique_ptr<CDigestCore> m_pCore; // per-protein buffers and lookup tables, reused across calls
+    std::vector<uint32_t> *m_pvtRecordBins = nullptr;
+    uint32_t m_tRecordBinOrigin = 0;
+    uint32_t m_tRecordBinShift = 0;
 };
 
 } // namespace PeptideIndex

@@ -241,10 +241,12 @@ TEST_F(ReaderFieldDamage, EveryFieldFailsClearlyOrKeepsTheAnswers)
         COutputCapture err(COutputCapture::EStream::Err); // the failure texts
         for (PeptideFileType eType : {Peptide_FileType_Index_Disk, Peptide_FileType_Index_Map}) {
             const CAnswers damaged = Ask(eType, dir.Dir(), tPeptides);
-            for (size_t i = 0; i < damaged.vstr.size(); ++i)
-                if (damaged.vstr[i] != "failed")
+            for (size_t i = 0; i < damaged.vstr.size(); ++i) {
+                if (damaged.vstr[i] != "failed") {
                     EXPECT_EQ(damaged.vstr[i], right.vstr[i])
                         << (eType == Peptide_FileType_Index_Map ? "mapped" : "disk") << " reader, question " << i;
+                }
+            }
         }
     }
 }

@@ -1,0 +1,163 @@
+// Records placed by mass bin and sorted bin by bin come out exactly as one sort
+// of all of them; records the counts left no room for are set aside, never lost
+// or written over; room left unfilled (edge bins) is squeezed out.
+#include "MassSort.h"
+#include "PeptideIndex.h"
+#include "RecordLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace PeptideIndex;
+
+namespace {
+
+struct Less {
+    bool operator()(const _PEP_INFO_EX_TAG &x, const _PEP_INFO_EX_TAG &y) const
+    {
+        if (x.tMass != y.tMass)
+            return x.tMass < y.tMass;
+        if (x.lfTag != y.lfTag)
+            return x.lfTag < y.lfTag;
+        return x.tProID != y.tProID ? x.tProID < y.tProID : x.tPos < y.tPos;
+    }
+};
+
+constexpr uint32_t kOrigin = 40000000;
+constexpr uint32_t kShift = 10;
+
+std::vector<_PEP_INFO_EX_TAG> Records(size_t n, uint32_t tSpread, std::mt19937 &rng)
+{
+    std::vector<_PEP_INFO_EX_TAG> v(n);
+    for (size_t i = 0; i < n; ++i) {
+        v[i].tMass = kOrigin + static_cast<uint32_t>(rng() % tSpread);
+        v[i].lfTag = rng() % 3;
+        v[i].tProID = static_cast<uint32_t>(rng() % 50);
+        v[i].tPos = static_cast<uint32_t>(i);
+    }
+    return v;
+}
+
+std::vector<uint32_t> CountBins(const std::vector<_PEP_INFO_EX_TAG> &v, size_t tBins)
+{
+    std::vector<uint32_t> vtCounts(tBins, 0u);
+    for (const _PEP_INFO_EX_TAG &r : v)
+        ++vtCounts[(r.tMass - kOrigin) >> kShift];
+    return vtCounts;
+}
+
+struct CPlaced {
+    std::vector<_PEP_INFO_EX_TAG> vRec;
+    std::vector<size_t> vtStarts;
+    std::vector<_PEP_INFO_EX_TAG> vSpill;
+};
+
+// Places v in pieces of 1000 (as generation hands on its local buffers).
+CPlaced Place(const std::vector<_PEP_INFO_EX_TAG> &v, const std::vector<uint32_t> &vtCounts, uint32_t tMin,
+              uint32_t tMax)
+{
+    CRecordLayout layout;
+    layout.Plan(vtCounts, kOrigin, kShift, tMin, tMax);
+    CPlaced placed;
+    placed.vRec.resize(layout.Capacity());
+    for (size_t i = 0; i < v.size(); i += 1000)
+        layout.Place(placed.vRec.data(), v.data() + i, std::min<size_t>(1000, v.size() - i), placed.vSpill);
+    placed.vRec.resize(layout.Close(placed.vRec.data(), placed.vtStarts));
+    return placed;
+}
+
+std::vector<uint32_t> Positions(const std::vector<_PEP_INFO_EX_TAG> &v)
+{
+    std::vector<uint32_t> vt;
+    for (const _PEP_INFO_EX_TAG &r : v)
+        vt.push_back(r.tPos);
+    return vt;
+}
+
+} // namespace
+
+TEST(RecordLayout, BinSortEqualsOneSortOnAnyThreads)
+{
+    std::mt19937 rng(5);
+    struct Case {
+        const char *szName;
+        size_t n;
+        uint32_t tSpread;
+    };
+    const Case vCases[] = {
+        {"empty", 0, 1000},
+        {"many equal masses in few bins", 50000, 3000},
+        {"bins larger than the scratch buffer", 300000, 4096},
+        {"a wide spread", 200000, 1u << 24},
+    };
+    for (const Case &c : vCases) {
+        SCOPED_TRACE(c.szName);
+        const std::vector<_PEP_INFO_EX_TAG> v = Records(c.n, c.tSpread, rng);
+        const std::vector<uint32_t> vtCounts = CountBins(v, (c.tSpread >> kShift) + 2);
+        std::vector<_PEP_INFO_EX_TAG> vExpect = v;
+        std::sort(vExpect.begin(), vExpect.end(), Less());
+        for (unsigned tThreads : {1u, 2u, 3u}) {
+            CPlaced placed = Place(v, vtCounts, kOrigin, kOrigin + c.tSpread);
+            ASSERT_TRUE(placed.vSpill.empty());
+            ASSERT_EQ(placed.vRec.size(), v.size());
+            SortMassBins(placed.vRec, placed.vtStarts, Less(), tThreads);
+            EXPECT_EQ(Positions(placed.vRec), Positions(vExpect)) << tThreads << " threads";
+        }
+    }
+}
+
+TEST(RecordLayout, UnfilledRoomIsSqueezedOut)
+{
+    // The counts cover a wider window than the records placed: the edge bins
+    // keep room for records of the neighbouring ranges.
+    std::mt19937 rng(6);
+    const std::vector<_PEP_INFO_EX_TAG> vAll = Records(20000, 1u << 16, rng);
+    const std::vector<uint32_t> vtCounts = CountBins(vAll, 66);
+    const uint32_t tMin = kOrigin + 20000, tMax = kOrigin + 40000;
+    std::vector<_PEP_INFO_EX_TAG> vRange;
+    for (const _PEP_INFO_EX_TAG &r : vAll)
+        if (r.tMass >= tMin && r.tMass <= tMax)
+            vRange.push_back(r);
+    CPlaced placed = Place(vRange, vtCounts, tMin, tMax);
+    EXPECT_TRUE(placed.vSpill.empty());
+    ASSERT_EQ(placed.vRec.size(), vRange.size());
+    ASSERT_EQ(placed.vtStarts.back(), vRange.size());
+    for (size_t k = 0; k + 1 < placed.vtStarts.size(); ++k)
+        for (size_t i = placed.vtStarts[k]; i < placed.vtStarts[k + 1]; ++i)
+            ASSERT_EQ((placed.vRec[i].tMass - kOrigin) >> kShift, (placed.vRec[placed.vtStarts[k]].tMass - kOrigin) >> kShift);
+    std::sort(vRange.begin(), vRange.end(), Less());
+    SortMassBins(placed.vRec, placed.vtStarts, Less(), 2);
+    EXPECT_EQ(Positions(placed.vRec), Positions(vRange));
+}
+
+TEST(RecordLayout, RecordsWithoutRoomAreSetAside)
+{
+    std::mt19937 rng(7);
+    const std::vector<_PEP_INFO_EX_TAG> v = Records(5000, 1u << 14, rng);
+    struct Case {
+        const char *szName;
+        std::vector<uint32_t> vtCounts;
+        uint32_t tMin, tMax;
+    };
+    std::vector<uint32_t> vtShort = CountBins(v, 18);
+    for (uint32_t &t : vtShort)
+        t = t / 2; // counts that do not hold
+    const Case vCases[] = {
+        {"counts too small", vtShort, kOrigin, kOrigin + (1u << 14)},
+        {"no counts", {}, kOrigin, kOrigin + (1u << 14)},
+        {"records past the planned bins", CountBins(v, 18), kOrigin, kOrigin + 4000},
+    };
+    for (const Case &c : vCases) {
+        SCOPED_TRACE(c.szName);
+        CPlaced placed = Place(v, c.vtCounts, c.tMin, c.tMax);
+        EXPECT_FALSE(placed.vSpill.empty());
+        // Every record is either placed once or set aside once.
+        std::vector<_PEP_INFO_EX_TAG> vBack = placed.vRec;
+        vBack.insert(vBack.end(), placed.vSpill.begin(), placed.vSpill.end());
+        std::vector<uint32_t> vtGot = Positions(vBack), vtWant = Positions(v);
+        std::sort(vtGot.begin(), vtGot.end());
+        std::sort(vtWant.begin(), vtWant.end());
+        EXPECT_EQ(vtGot, vtWant);
+    }
+}
