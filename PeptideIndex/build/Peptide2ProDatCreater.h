@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -153,7 +154,7 @@ private:
     // m_tRecordOrigin) over the whole window: generation places each range's
     // records by bin, and m_vtBinStarts keeps where the bins start (empty: the
     // records are in generation order).
-    static constexpr uint32_t RECORD_BIN_SHIFT = 16;
+    static constexpr uint32_t RECORD_BIN_SHIFT = 18;
     std::vector<uint32_t> m_vtRecordBins;
     uint32_t m_tRecordOrigin = 0;
     std::vector<size_t> m_vtBinStarts;
@@ -173,6 +174,10 @@ private:
     bool m_bEmptyRange = false;
     BuildProgressFn m_fnProgress;
     unsigned m_tThreads = 1;
+    // Set while a range file is written on its own thread: duplicate removal
+    // tells it how far records are final; the range-file step finishes it.
+    std::function<void(size_t)> m_fnPublish;
+    std::function<void()> m_fnFinishDat;
     // Reports every 4096th item and the last one of a phase.
     void _Progress(EBuildPhase ePhase, size_t tDone, size_t tTotal) const
     {

@@ -1,6 +1,7 @@
 // Generation, duplicate removal, sorting and writing of the main builder.
 #include "Peptide2ProDatCreater.h"
 #include "IndexSource.h"
+#include "MarkedWriter.h"
 #include "MassSort.h"
 #include "ProteinWorkers.h"
 #include "RecordLayout.h"
@@ -14,8 +15,10 @@
 #include "SortPep.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 #include <cstdio>
 #include <iostream>
 
@@ -111,6 +114,28 @@ void CPeptide2ProDatCreater::WritePepMassDat(int nDatFlow, uint32_t tDatNum)
                 _ShowPeptide();
                 _SortPeptides(nDatFlow);
                 _ShowPeptide();
+                // With threads and no dumps the range file is written while the lists are built.
+                std::unique_ptr<CMarkedWriterThread<_PEP_INFO_EX>> pWriter;
+                std::unique_ptr<CMarkedWriterThread<_PEP_INFO_EX_TAG>> pTagWriter;
+                auto fnPipeline = [&](auto &pThread, auto &vRec) {
+                    if (m_tThreads <= 1 || m_tOutTxt != 0 || vRec.empty())
+                        return;
+                    pThread.reset(new typename std::decay_t<decltype(pThread)>::element_type(vRec, fileDat));
+                    m_fnPublish = [&](size_t tFinal) { pThread->Publish(tFinal); };
+                    m_fnFinishDat = [&] { pThread->Finish(vRec.size()); };
+                };
+                struct CResetHooks {
+                    CPeptide2ProDatCreater &self;
+                    ~CResetHooks()
+                    {
+                        self.m_fnPublish = nullptr;
+                        self.m_fnFinishDat = nullptr;
+                    }
+                } resetHooks{*this};
+                if (ToBuildFlow(nDatFlow) == BuildFlow::Tag)
+                    fnPipeline(pTagWriter, m_vsDatExTagBlock);
+                else if (ToBuildFlow(nDatFlow) == BuildFlow::Sequence)
+                    fnPipeline(pWriter, m_vsDatBlock);
                 switch (ToBuildFlow(nDatFlow)) {
                 case BuildFlow::Sequence:
                     _DeleteRePeptidesFlow1();
@@ -332,9 +357,12 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
                 if (k > 0)
                     fnEndGroup();
                 tRep = k;
+                if (m_fnPublish && (k & 65535) == 0)
+                    m_fnPublish(k); // the records before k are final
                 rec.cMiss |= PEP_UNIQUE_MARK;
                 m_stPep2Pro.tProNum = 1;
-                m_stPep2Pro.vtProID.assign(1, rec.tProID);
+                m_stPep2Pro.vtProID.clear();
+                m_stPep2Pro.vtProID.push_back(rec.tProID);
             }
             fnEndGroup();
             _Progress(EBuildPhase::Write, vRec.size(), vRec.size());
@@ -403,20 +431,9 @@ namespace {
 template <class Rec>
 void AppendMarked(std::vector<Rec> &vRec, CIndexFile &file)
 {
-    std::vector<unsigned char> vcBuf(PEP_EX_RECORD_SIZE * 65536);
-    size_t tAt = 0;
-    for (Rec &rec : vRec) {
-        if (!(rec.cMiss & PEP_UNIQUE_MARK))
-            continue;
-        rec.cMiss &= static_cast<uint8_t>(~PEP_UNIQUE_MARK);
-        EncodePepInfoEx(rec, vcBuf.data() + tAt);
-        tAt += PEP_EX_RECORD_SIZE;
-        if (tAt == vcBuf.size()) {
-            file.Write(vcBuf.data(), tAt);
-            tAt = 0;
-        }
-    }
-    file.Write(vcBuf.data(), tAt);
+    CMarkedWriter<Rec> writer(vRec, file);
+    writer.WriteUpTo(vRec.size());
+    writer.Flush();
 }
 } // namespace
 
@@ -426,7 +443,10 @@ void CPeptide2ProDatCreater::_AppendDatBlocks(CIndexFile &file)
         ThrowErr(CErrInfo(kClass, "_AppendDatBlocks", "Pointer should not be none!"));
     GuardErr(kClass, "_AppendDatBlocks", "", kUnknown, [&] {
         _Step("_AppendDatBlocks()", [&] {
-            AppendMarked(m_vsDatBlock, file);
+            if (m_fnFinishDat) // written while the lists were built: the rest, and its failure
+                std::exchange(m_fnFinishDat, nullptr)();
+            else
+                AppendMarked(m_vsDatBlock, file);
         });
     });
 }
@@ -437,7 +457,10 @@ void CPeptide2ProDatCreater::_AppendDatTagBlocks(CIndexFile &file)
         ThrowErr(CErrInfo(kClass, "_AppendDatTagBlocks", "Pointer should not be none!"));
     GuardErr(kClass, "_AppendDatTagBlocks", "", kUnknown, [&] {
         _Step("_AppendDatTagBlocks()", [&] {
-            AppendMarked(m_vsDatExTagBlock, file);
+            if (m_fnFinishDat) // written while the lists were built: the rest, and its failure
+                std::exchange(m_fnFinishDat, nullptr)();
+            else
+                AppendMarked(m_vsDatExTagBlock, file);
         });
     });
 }

@@ -68,13 +68,20 @@ void AppendPepInfo(std::vector<unsigned char> &vcBuf, const _PEP_INFO &stPep)
 
 void AppendPep2Pro(std::vector<unsigned char> &vcBuf, const _PEP2PRO &stPep2Pro)
 {
-    size_t tAt = vcBuf.size();
-    vcBuf.resize(tAt + 4 + 4 * stPep2Pro.vtProID.size());
-    PutU32LE(&vcBuf[tAt], static_cast<uint32_t>(stPep2Pro.vtProID.size()));
+    unsigned char acNum[4];
+    PutU32LE(acNum, static_cast<uint32_t>(stPep2Pro.vtProID.size()));
+    vcBuf.insert(vcBuf.end(), acNum, acNum + 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The numbers are already in file order: one copy, no zero-fill first.
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(stPep2Pro.vtProID.data());
+    vcBuf.insert(vcBuf.end(), p, p + 4 * stPep2Pro.vtProID.size());
+#else
     for (uint32_t tProID : stPep2Pro.vtProID) {
-        tAt += 4;
-        PutU32LE(&vcBuf[tAt], tProID);
+        unsigned char ac[4];
+        PutU32LE(ac, tProID);
+        vcBuf.insert(vcBuf.end(), ac, ac + 4);
     }
+#endif
 }
 
 } // namespace PeptideIndex

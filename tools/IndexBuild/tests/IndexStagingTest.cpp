@@ -104,6 +104,9 @@ TEST_F(IndexStaging, FailedOrKilledBuildsLeaveTheOldIndexReadable)
         // A file-size limit stands in for a full disk (the signal ignored, writes fail).
         {"disk full", "trap '' XFSZ; ulimit -f 200; " + Build("--memory 1")},
         {"disk full while writing the mass-to-peptide index", "trap '' XFSZ; ulimit -f 2000; " + Build("--mass2pep")},
+        // The range file (about 4.4 MB) is written on its own thread beside the lists (about 1.9 MB).
+        {"disk full while the range file is written beside the lists",
+         "trap '' XFSZ; ulimit -f 3000; " + Build("--threads 2")},
     };
     for (const Case &c : vCases) {
         SCOPED_TRACE(c.szName);
