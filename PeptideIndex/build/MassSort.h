@@ -35,6 +35,22 @@ constexpr size_t SMALL_PART = 32;
 constexpr size_t SCRATCH_PART = size_t(1) << 16;
 constexpr int MAX_DIGIT_BITS = 11;
 
+// The least mass of n records and how many bits their spread above it needs.
+template <class Rec>
+int MassSpread(const Rec *p, size_t n, uint32_t &tMin)
+{
+    uint32_t tMax = 0;
+    tMin = UINT32_MAX;
+    for (size_t i = 0; i < n; ++i) {
+        tMin = std::min(tMin, p[i].tMass);
+        tMax = std::max(tMax, p[i].tMass);
+    }
+    int nBits = 0;
+    while (nBits < 32 && (uint64_t(tMax - tMin) >> nBits) != 0)
+        ++nBits;
+    return nBits;
+}
+
 template <class Rec, class Less>
 void SortEqualMassRuns(Rec *p, size_t n, Less &less)
 {
@@ -54,14 +70,8 @@ template <class Rec, class Less>
 void SortPartByDigits(Rec *p, size_t n, Less &less, std::vector<Rec> &vScratch)
 {
     static_assert(std::is_trivially_copyable<Rec>::value, "records are moved as bytes");
-    uint32_t tMin = UINT32_MAX, tMax = 0;
-    for (size_t i = 0; i < n; ++i) {
-        tMin = std::min(tMin, p[i].tMass);
-        tMax = std::max(tMax, p[i].tMass);
-    }
-    int nBits = 0;
-    while (nBits < 32 && (uint64_t(tMax - tMin) >> nBits) != 0)
-        ++nBits;
+    uint32_t tMin;
+    const int nBits = MassSpread(p, n, tMin);
     if (vScratch.size() < n)
         vScratch.resize(n);
     const int nPasses = (nBits + MAX_DIGIT_BITS - 1) / MAX_DIGIT_BITS;
@@ -148,14 +158,8 @@ void SortRange(Rec *p, size_t n, Less &less, std::vector<Rec> &vScratch)
         SortPartByDigits(p, n, less, vScratch);
         return;
     }
-    uint32_t tMin = UINT32_MAX, tMax = 0;
-    for (size_t i = 0; i < n; ++i) {
-        tMin = std::min(tMin, p[i].tMass);
-        tMax = std::max(tMax, p[i].tMass);
-    }
-    int nBits = 0;
-    while (nBits < 32 && (uint64_t(tMax - tMin) >> nBits) != 0)
-        ++nBits;
+    uint32_t tMin;
+    const int nBits = MassSpread(p, n, tMin);
     SortPart(p, n, tMin, nBits ? std::max(nBits - 8, 0) : -1, less, vScratch);
 }
 
@@ -210,14 +214,8 @@ void SortByMass(std::vector<Rec> &vRec, Less less, unsigned tThreads = 1)
         std::sort(vRec.begin(), vRec.end(), less);
         return;
     }
-    uint32_t tMin = UINT32_MAX, tMax = 0;
-    for (const Rec &r : vRec) {
-        tMin = std::min(tMin, r.tMass);
-        tMax = std::max(tMax, r.tMass);
-    }
-    int nBits = 0;
-    while (nBits < 32 && (uint64_t(tMax - tMin) >> nBits) != 0)
-        ++nBits;
+    uint32_t tMin;
+    const int nBits = masssort::MassSpread(vRec.data(), n, tMin);
     const int nShift = std::max(nBits - 8, 0);
     if (tThreads <= 1 || nBits == 0) {
         std::vector<Rec> vScratch;

@@ -4,6 +4,7 @@
 #include "MassSort.h"
 #include "PeptideIndex.h"
 #include "RecordLayout.h"
+#include "SortPep.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,8 @@ using namespace PeptideIndex;
 
 namespace {
 
-struct Less {
-    bool operator()(const _PEP_INFO_EX_TAG &x, const _PEP_INFO_EX_TAG &y) const
-    {
-        if (x.tMass != y.tMass)
-            return x.tMass < y.tMass;
-        if (x.lfTag != y.lfTag)
-            return x.lfTag < y.lfTag;
-        return x.tProID != y.tProID ? x.tProID < y.tProID : x.tPos < y.tPos;
-    }
-};
+// The tag flow's order reads no letters, so it needs no protein store.
+using Less = SortPepTag;
 
 constexpr uint32_t kOrigin = 40000000;
 constexpr uint32_t kShift = 10;
