@@ -6,13 +6,16 @@
 # and the ratios.
 # Usage: bench/build_ab.sh A_INDEXBUILD B_INDEXBUILD RUNS [IndexBuild options...]
 # Options are given to both; "--threads" is dropped for B when B does not know it.
+# The builds write into BENCH_DIR (default /dev/shm when there is one): on a disk, the
+# write-back of one build's files slows the next build and blurs the comparison.
 set -euo pipefail
 A=$(realpath "$1")
 B=$(realpath "$2")
 RUNS=$3
 shift 3
 DB_GZ=/usr/share/doc/mmseqs2/example-data/DB.fasta.gz
-WORK=$(mktemp -d /tmp/build_ab.XXXXXX)
+BENCH_DIR=${BENCH_DIR:-$( [ -d /dev/shm ] && echo /dev/shm || echo /tmp )}
+WORK=$(mktemp -d "$BENCH_DIR/build_ab.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 mkdir "$WORK/a" "$WORK/b"
 gzip -dc "$DB_GZ" > "$WORK/a/DB.fasta"

@@ -43,9 +43,13 @@ inline int ComparePepSQ(const ProteinIndex::CRandomReader *pReader, uint32_t tPo
     return int(cLenX) - int(cLenY);
 }
 
-// Index order: mass, then sequence, then protein number, then position. No two
-// records tie, so the occurrence that represents a peptide (the first) is the
-// same whatever the sort's input order, range split or memory budget.
+// Index order: mass, then sequence, then protein number, then position, then
+// missed cleavages. No two records tie, so the occurrence that represents a
+// peptide (the first) is the same whatever the sort's input order, range split
+// or memory budget. (One peptide at one place can come twice with other
+// missed-cleavage counts: an N-terminal enzyme cutting after an initiator
+// methionine gives it from the protein and from the protein without it; the
+// fewer missed cleavages represent it.)
 struct SortPep {
     bool operator()(const _PEP_INFO_EX &x, const _PEP_INFO_EX &y) const
     {
@@ -54,20 +58,24 @@ struct SortPep {
         int n = ComparePepSQ(proLoaderInPep2Pro, x.tPos, x.cLen, y.tPos, y.cLen);
         if (n)
             return n < 0;
-        return x.tProID != y.tProID ? x.tProID < y.tProID : x.tPos < y.tPos;
+        if (x.tProID != y.tProID)
+            return x.tProID < y.tProID;
+        return x.tPos != y.tPos ? x.tPos < y.tPos : x.cMiss < y.cMiss;
     }
-    // Single-file builder order: mass, then sequence, then position.
+    // Single-file builder order: mass, then sequence, then position, then missed cleavages.
     bool operator()(const _PEP_INFO &x, const _PEP_INFO &y) const
     {
         if (x.tMass != y.tMass)
             return x.tMass < y.tMass;
         int n = ComparePepSQ(proLoader, x.tPos, x.cLen, y.tPos, y.cLen);
-        return n ? n < 0 : x.tPos < y.tPos;
+        if (n)
+            return n < 0;
+        return x.tPos != y.tPos ? x.tPos < y.tPos : x.cMiss < y.cMiss;
     }
 };
 
-// Tag-flow order: mass, then sequence tag, then protein number, then position;
-// no letters read.
+// Tag-flow order: mass, then sequence tag, then protein number, then position,
+// then missed cleavages; no letters read.
 struct SortPepTag {
     bool operator()(const _PEP_INFO_EX_TAG &x, const _PEP_INFO_EX_TAG &y) const
     {
@@ -75,7 +83,9 @@ struct SortPepTag {
             return x.tMass < y.tMass;
         if (x.lfTag != y.lfTag)
             return x.lfTag < y.lfTag;
-        return x.tProID != y.tProID ? x.tProID < y.tProID : x.tPos < y.tPos;
+        if (x.tProID != y.tProID)
+            return x.tProID < y.tProID;
+        return x.tPos != y.tPos ? x.tPos < y.tPos : x.cMiss < y.cMiss;
     }
 };
 

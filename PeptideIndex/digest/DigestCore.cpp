@@ -68,13 +68,19 @@ void CDigestCore::Prepare(const std::string &strSQ, const proteomics_sdk::CEnzym
     for (char c : pEnzyme->m_strNotCleave)
         m_cClass[static_cast<unsigned char>(c)] |= CLASS_BLOCK;
     const size_t tShift = m_bNTerm ? 0 : 1;
-    for (size_t i = 0; i < n; ++i) {
-        if (!(m_cClass[s[i]] & CLASS_CLEAVE))
-            continue;
-        if (i + 1 < n && (m_cClass[s[i + 1]] & CLASS_BLOCK))
-            continue;
-        m_vtCut.push_back(static_cast<uint32_t>(i + tShift));
+    if (n == 0)
+        return;
+    // Branch-free: every position is written, and kept when it is a cut.
+    m_vtCut.resize(n);
+    uint32_t *pCut = m_vtCut.data();
+    size_t nCut = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        pCut[nCut] = static_cast<uint32_t>(i + tShift);
+        nCut += (m_cClass[s[i]] & CLASS_CLEAVE) && !(m_cClass[s[i + 1]] & CLASS_BLOCK);
     }
+    pCut[nCut] = static_cast<uint32_t>(n - 1 + tShift);
+    nCut += (m_cClass[s[n - 1]] & CLASS_CLEAVE) != 0;
+    m_vtCut.resize(nCut);
 }
 
 bool CDigestCore::_NarrowByMass(size_t b, const CDigestWindow &w, size_t &aLo, size_t &aHi) const
