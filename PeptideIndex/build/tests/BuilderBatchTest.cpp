@@ -1,5 +1,7 @@
 // The batched flows gather protein lists and write them every N lists: any
-// batch size must give the bytes of one write per range, over several ranges.
+// batch size must give the bytes of one write per range, over several ranges,
+// also with threads (records placed by mass bin, range files written on a
+// thread of their own while the lists are built).
 #include "FailureCapture.h"
 #include "OutputCapture.h"
 #include "Peptide2ProDatCreater.h"
@@ -33,7 +35,7 @@ std::vector<std::string> Proteins()
 }
 
 // Every file of the index, by name, with its bytes.
-std::map<std::string, std::string> BuildFiles(int nFlow, uint32_t tBatch)
+std::map<std::string, std::string> BuildFiles(int nFlow, uint32_t tBatch, unsigned tThreads = 1)
 {
     CScratchDir dir(CScratchDir::ECwd::Enter);
     dir.WriteFasta("db", Proteins());
@@ -45,6 +47,7 @@ std::map<std::string, std::string> BuildFiles(int nFlow, uint32_t tBatch)
     creater.SetMaxMemorySize(1000); // several ranges
     if (tBatch)
         creater.SetPep2ProBatchSize(tBatch);
+    creater.SetThreads(tThreads);
     CFailure failure;
     StdoutOf([&] {
         failure = CatchFailure([&] {
@@ -73,11 +76,14 @@ TEST(BuilderBatch, AnyBatchSizeWritesTheSameFiles)
         const auto &want = mapWant.at(nFlow);
         ASSERT_FALSE(want.empty());
         for (uint32_t tBatch : {1u, 2u, 3u, 7u}) {
-            SCOPED_TRACE("flow " + std::to_string(nFlow) + ", batch " + std::to_string(tBatch));
-            const auto got = BuildFiles(nFlow, tBatch);
-            EXPECT_EQ(got.size(), want.size());
-            for (const auto &file : want)
-                EXPECT_TRUE(got.count(file.first) && got.at(file.first) == file.second) << file.first;
+            for (unsigned tThreads : {1u, 2u}) {
+                SCOPED_TRACE("flow " + std::to_string(nFlow) + ", batch " + std::to_string(tBatch) + ", threads " +
+                             std::to_string(tThreads));
+                const auto got = BuildFiles(nFlow, tBatch, tThreads);
+                EXPECT_EQ(got.size(), want.size());
+                for (const auto &file : want)
+                    EXPECT_TRUE(got.count(file.first) && got.at(file.first) == file.second) << file.first;
+            }
         }
     }
 }
