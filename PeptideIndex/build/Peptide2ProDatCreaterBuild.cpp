@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <cstdio>
@@ -195,7 +196,9 @@ template <class Rec, class MakeDigest>
 void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t tProNum, uint32_t tDatNum,
                                            MakeDigest fnMakeDigest)
 {
-    const size_t LOCAL = 65536; // records a local buffer holds before it is handed on
+    // Records a local buffer holds before it is handed on: 2 MB of 32-byte records,
+    // less with more than four threads, so that all of them stay within 8 MB.
+    const size_t LOCAL = std::clamp<size_t>((size_t(8) << 20) / sizeof(Rec) / std::max(1u, m_tThreads), 1024, 65536);
     m_vtBinStarts.clear();
     CRecordLayout layout;
     const bool bLayout = m_tOutTxt == 0 && !m_vtRecordBins.empty();
@@ -274,11 +277,15 @@ void CPeptide2ProDatCreater::_SortPeptides(int nDatFlow)
             _Step("_SortPeptides(),nDatFlow = " + std::to_string(nDatFlow), [&] {
                 const size_t tRecords = m_vsDatBlock.size() + m_vsDatExTagBlock.size();
                 _Progress(EBuildPhase::Sort, 0, tRecords ? tRecords : 1);
+                // Each sorting thread has a 2-MB scratch buffer: at most 8 of them (16 MB), and no
+                // more than the cores, where more threads gain nothing.
+                const unsigned tCores = std::thread::hardware_concurrency();
+                const unsigned tSortThreads = std::min({m_tThreads, tCores ? tCores : 1u, 8u});
                 auto fnSort = [&](auto &vRec, auto less) {
                     if (m_vtBinStarts.empty())
-                        SortByMass(vRec, less, m_tThreads);
+                        SortByMass(vRec, less, tSortThreads);
                     else
-                        SortMassBins(vRec, m_vtBinStarts, less, m_tThreads);
+                        SortMassBins(vRec, m_vtBinStarts, less, tSortThreads);
                 };
                 if (ToBuildFlow(nDatFlow) == BuildFlow::Tag)
                     fnSort(m_vsDatExTagBlock, SortPepTag());
