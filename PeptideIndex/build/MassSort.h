@@ -7,7 +7,7 @@
 // memory). A part that fits the scratch buffer is sorted on its mass by
 // least-significant-digit passes between the part and the buffer, and each run
 // of equal masses then by the full comparator. The comparators order all
-// records strictly (ties end at the position), so the result is exactly what
+// records strictly (ties end at position and missed cleavages), so the result is what
 // any sort with them gives.
 //
 //   records      [ m=1512 | m=500 | m=1530 | ... ]        generation order
@@ -111,6 +111,32 @@ void SortPartByDigits(Rec *p, size_t n, Less &less, std::vector<Rec> &vScratch)
     SortEqualMassRuns(p, n, less);
 }
 
+// Splits n records in place into 256 parts by bits nShift..nShift+7 of
+// (mass - tMin); part d then starts at atBegin[d], atBegin[256] is n.
+template <class Rec>
+void SplitByte(Rec *p, size_t n, uint32_t tMin, int nShift, size_t (&atBegin)[257])
+{
+    auto fnDigit = [&](const Rec &r) { return ((r.tMass - tMin) >> nShift) & 0xFFu; };
+    std::fill(atBegin, atBegin + 257, size_t(0));
+    for (size_t i = 0; i < n; ++i)
+        ++atBegin[fnDigit(p[i]) + 1];
+    for (int d = 0; d < 256; ++d)
+        atBegin[d + 1] += atBegin[d];
+    size_t atNext[256];
+    std::copy(atBegin, atBegin + 256, atNext);
+    // Each swap puts one record into its part for good.
+    for (unsigned d = 0; d < 256; ++d) {
+        while (atNext[d] < atBegin[d + 1]) {
+            Rec &r = p[atNext[d]];
+            const unsigned t = fnDigit(r);
+            if (t == d)
+                ++atNext[d];
+            else
+                std::swap(r, p[atNext[t]++]);
+        }
+    }
+}
+
 template <class Rec, class Less>
 void SortPart(Rec *p, size_t n, uint32_t tMin, int nShift, Less &less, std::vector<Rec> &vScratch)
 {
@@ -122,25 +148,8 @@ void SortPart(Rec *p, size_t n, uint32_t tMin, int nShift, Less &less, std::vect
         SortPartByDigits(p, n, less, vScratch);
         return;
     }
-    auto fnDigit = [&](const Rec &r) { return ((r.tMass - tMin) >> nShift) & 0xFFu; };
-    size_t atBegin[257] = {};
-    for (size_t i = 0; i < n; ++i)
-        ++atBegin[fnDigit(p[i]) + 1];
-    for (int d = 0; d < 256; ++d)
-        atBegin[d + 1] += atBegin[d];
-    size_t atNext[256];
-    std::copy(atBegin, atBegin + 256, atNext);
-    // In place: each swap puts one record into its part for good.
-    for (unsigned d = 0; d < 256; ++d) {
-        while (atNext[d] < atBegin[d + 1]) {
-            Rec &r = p[atNext[d]];
-            const unsigned t = fnDigit(r);
-            if (t == d)
-                ++atNext[d];
-            else
-                std::swap(r, p[atNext[t]++]);
-        }
-    }
+    size_t atBegin[257];
+    SplitByte(p, n, tMin, nShift, atBegin);
     for (unsigned d = 0; d < 256; ++d)
         if (atBegin[d + 1] - atBegin[d] > 1)
             SortPart(p + atBegin[d], atBegin[d + 1] - atBegin[d], tMin, nShift - 8, less, vScratch);
@@ -209,39 +218,23 @@ void SortMassBins(std::vector<Rec> &vRec, const std::vector<size_t> &vtStarts, L
 template <class Rec, class Less>
 void SortByMass(std::vector<Rec> &vRec, Less less, unsigned tThreads = 1)
 {
+    Rec *p = vRec.data();
     const size_t n = vRec.size();
-    if (n <= masssort::SMALL_PART) {
-        std::sort(vRec.begin(), vRec.end(), less);
+    if (tThreads <= 1 || n <= masssort::SCRATCH_PART) {
+        std::vector<Rec> vScratch;
+        masssort::SortRange(p, n, less, vScratch);
         return;
     }
     uint32_t tMin;
-    const int nBits = masssort::MassSpread(vRec.data(), n, tMin);
-    const int nShift = std::max(nBits - 8, 0);
-    if (tThreads <= 1 || nBits == 0) {
-        std::vector<Rec> vScratch;
-        masssort::SortPart(vRec.data(), n, tMin, nBits ? nShift : -1, less, vScratch);
+    const int nBits = masssort::MassSpread(p, n, tMin);
+    if (nBits == 0) { // one mass: the comparator's tie-breaks alone
+        std::sort(p, p + n, less);
         return;
     }
     // First split here, then the parts on the threads, about the same number of records each.
-    Rec *p = vRec.data();
-    auto fnDigit = [&](const Rec &r) { return ((r.tMass - tMin) >> nShift) & 0xFFu; };
-    size_t atBegin[257] = {};
-    for (size_t i = 0; i < n; ++i)
-        ++atBegin[fnDigit(p[i]) + 1];
-    for (int d = 0; d < 256; ++d)
-        atBegin[d + 1] += atBegin[d];
-    size_t atNext[256];
-    std::copy(atBegin, atBegin + 256, atNext);
-    for (unsigned d = 0; d < 256; ++d) {
-        while (atNext[d] < atBegin[d + 1]) {
-            Rec &r = p[atNext[d]];
-            const unsigned t = fnDigit(r);
-            if (t == d)
-                ++atNext[d];
-            else
-                std::swap(r, p[atNext[t]++]);
-        }
-    }
+    const int nShift = std::max(nBits - 8, 0);
+    size_t atBegin[257];
+    masssort::SplitByte(p, n, tMin, nShift, atBegin);
     auto fnParts = [&, p](size_t dFirst, size_t dEnd) {
         Less lessCopy = less;
         std::vector<Rec> vScratch;
