@@ -175,6 +175,12 @@ void CPeptide2ProDatCreater::_InitPepNum()
     });
 }
 
+CCleaveWayDigest CPeptide2ProDatCreater::_MakeDigest(const CPepCalcFunc &calc) const
+{
+    return CCleaveWayDigest(ToCleaveWay(m_tCleaveWay), m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
+                            m_pFilter->GetMaxMissedClvg(), m_pFilter);
+}
+
 void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
 {
     GuardErr(kClass, "_ComputerPepNum", "", kUnknown, [&] {
@@ -201,10 +207,7 @@ void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
             ForEachProtein(
                 m_tThreads, static_cast<uint32_t>(tProNum),
                 [&] {
-                    return CState{CCleaveWayDigest(ToCleaveWay(m_tCleaveWay), m_enzyme, calc,
-                                                   m_CMetaCreater.GetMetaHead().bMono, m_pFilter->GetMaxMissedClvg(),
-                                                   m_pFilter),
-                                  std::string(), std::vector<uint32_t>(m_vtPepNum.size(), 0u),
+                    return CState{_MakeDigest(calc), std::string(), std::vector<uint32_t>(m_vtPepNum.size(), 0u),
                                   std::vector<uint32_t>(m_vtRecordBins.size(), 0u)};
                 },
                 [&](CState &st, uint32_t i) {
@@ -223,8 +226,7 @@ void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
                         _Progress(EBuildPhase::Count, tDone, tProNum);
                 });
         } else {
-            CCleaveWayDigest digest(ToCleaveWay(m_tCleaveWay), m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
-                                    m_pFilter->GetMaxMissedClvg(), m_pFilter);
+            CCleaveWayDigest digest = _MakeDigest(calc);
             digest.SetRecordMassBins(&m_vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT);
             for (size_t i = 0; i < tProNum; ++i) {
                 _Progress(EBuildPhase::Count, i, tProNum);

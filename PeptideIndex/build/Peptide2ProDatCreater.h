@@ -19,6 +19,9 @@
 
 namespace PeptideIndex {
 
+class CCleaveWayDigest;
+class CPepCalcFunc;
+
 // The main index builder: digests a protein database, splits the peptides
 // into mass ranges that fit the memory budget, and per range writes the
 // distinct peptides (".pep.ex.dat") with their protein lists (".pep2pro.dat");
@@ -126,6 +129,8 @@ private:
                            bool bAnnounce, SameFn fnSame);
     // The named modes of the cleave way and nDatFlow; fails for a pair no flow builds.
     CBuildModes _Modes(int nDatFlow, const char *szMethod) const;
+    // The digestion of this build's cleave way, enzyme, mass kind and filter.
+    CCleaveWayDigest _MakeDigest(const CPepCalcFunc &calc) const;
     void _Load(const char *szWorkDir, const char *szDBName, const char *szEnzymeName, bool bMono,
                ProteinIndex::ProteinRandomReaderType eType);
     void _CutMassRanges(int nDatFlow);

@@ -171,10 +171,7 @@ void CPeptide2ProDatCreater::_GenerateRePeptides(int nDatFlow)
                 if (!m_strAAListPath.empty())
                     calc = CPepCalcFunc(m_strAAListPath);
                 const uint32_t tDatNum = static_cast<uint32_t>(m_CMetaCreater.GetMetaItems().size());
-                auto fnMakeDigest = [&] {
-                    return CCleaveWayDigest(modes.eWay, m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
-                                            m_pFilter->GetMaxMissedClvg(), m_pFilter);
-                };
+                auto fnMakeDigest = [&] { return _MakeDigest(calc); };
                 if (modes.eFlow == BuildFlow::Tag)
                     _GenerateInto(m_vsDatExTagBlock, tProNum, tDatNum, fnMakeDigest);
                 else
