@@ -58,8 +58,12 @@ void SortEqualMassRuns(Rec *p, size_t n, Less &less)
         size_t j = i + 1;
         while (j < n && p[j].tMass == p[i].tMass)
             ++j;
-        if (j - i > 1)
+        if (j - i == 2) { // most runs: two isobaric peptides
+            if (less(p[i + 1], p[i]))
+                std::swap(p[i], p[i + 1]);
+        } else if (j - i > 2) {
             std::sort(p + i, p + j, less);
+        }
         i = j;
     }
 }

@@ -113,6 +113,8 @@ public:
     void _AppendPep2ProBlock(CIndexFile &file);
     void _AppendVPep2ProBlock(CIndexFile &file);
     void _EmptyContent();
+    // Records the largest range's layout holds (0: no counts).
+    size_t _LargestRangeRoom() const;
 
 private:
     // Runs one reported step: begin entry, body, end entry with the elapsed time.

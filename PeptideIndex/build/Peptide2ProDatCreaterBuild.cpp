@@ -22,6 +22,7 @@
 #include <utility>
 #include <cstdio>
 #include <iostream>
+#include <sys/mman.h>
 
 using proteomics_sdk::CErrInfo;
 using proteomics_sdk::ErrNum;
@@ -34,6 +35,17 @@ namespace {
 const char *const kClass = "CPeptide2ProDatCreater";
 const char *const kUnknown = "Caught an unkown exception!";
 
+// Large record buffers in 2-MB pages where the system offers them: a fault per
+// 2 MB instead of per 4 KB (a hint; nothing changes where it is refused).
+void AskHugePages(void *p, size_t tBytes)
+{
+    const uintptr_t HUGE = uintptr_t(2) << 20;
+    const uintptr_t tBegin = (reinterpret_cast<uintptr_t>(p) + HUGE - 1) & ~(HUGE - 1);
+    const uintptr_t tEnd = (reinterpret_cast<uintptr_t>(p) + tBytes) & ~(HUGE - 1);
+    if (tEnd > tBegin)
+        madvise(reinterpret_cast<void *>(tBegin), tEnd - tBegin, MADV_HUGEPAGE);
+}
+
 } // namespace
 
 void CPeptide2ProDatCreater::_EmptyContent()
@@ -41,6 +53,19 @@ void CPeptide2ProDatCreater::_EmptyContent()
     m_vsDatBlock.clear();
     m_vsDatExTagBlock.clear();
     m_vtBinStarts.clear();
+}
+
+size_t CPeptide2ProDatCreater::_LargestRangeRoom() const
+{
+    size_t tRoom = 0;
+    for (size_t i = 0; i + 1 < m_vdfMassRange.size(); ++i) {
+        CRecordLayout layout;
+        layout.Plan(m_vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT,
+                    static_cast<uint32_t>(m_vdfMassRange[i] * m_tMultiplier),
+                    static_cast<uint32_t>(m_vdfMassRange[i + 1] * m_tMultiplier));
+        tRoom = std::max(tRoom, layout.Capacity());
+    }
+    return tRoom;
 }
 
 std::string CPeptide2ProDatCreater::_DatStem(uint32_t tDatNum) const
@@ -202,8 +227,12 @@ void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t t
     std::vector<Rec> vSpill;
     if (bLayout) {
         layout.Plan(m_vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT, m_stMetaItem.tMinMass, m_stMetaItem.tMaxMass);
-        if (layout.Capacity() > vShared.capacity()) // the edge bins' room for the neighbours' records
-            vShared.reserve(layout.Capacity());
+        // Room for the largest range at once: a buffer that grew range by range would be
+        // allocated again and its fresh pages faulted again (slow on virtual machines).
+        if (layout.Capacity() > vShared.capacity()) {
+            vShared.reserve(std::max(layout.Capacity(), _LargestRangeRoom()));
+            AskHugePages(vShared.data(), vShared.capacity() * sizeof(Rec));
+        }
         vShared.resize(layout.Capacity());
     }
     auto fnHandOn = [&](std::vector<Rec> &vLocal) {
