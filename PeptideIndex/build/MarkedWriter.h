@@ -6,6 +6,7 @@
 // as CMarkedWriterThread it follows duplicate removal on a second thread: the
 // removal publishes how far its records are final, and the writer encodes and
 // writes up to there, so the range file is written while the lists are built.
+// CMarkedWriterInline does the same on the removal's thread.
 
 #include "IndexFile.h"
 #include "IndexRecordIO.h"
@@ -57,6 +58,38 @@ private:
     std::vector<unsigned char> m_vcBuf;
     size_t m_tAt = 0;
     size_t m_tDone = 0;
+};
+
+// The writer on the removal's own thread, a step behind it: the records it
+// encodes were just marked and are still in the cache. A failure is kept and
+// rethrown by Finish(), as the threaded writer does.
+template <class Rec>
+class CMarkedWriterInline {
+public:
+    CMarkedWriterInline(std::vector<Rec> &vRec, CIndexFile &file) : m_writer(vRec, file) {}
+
+    void Publish(size_t tFinal)
+    {
+        if (m_pFailure)
+            return;
+        try {
+            m_writer.WriteUpTo(tFinal);
+        } catch (...) {
+            m_pFailure = std::current_exception();
+        }
+    }
+
+    void Finish(size_t tEnd)
+    {
+        Publish(tEnd);
+        if (m_pFailure)
+            std::rethrow_exception(m_pFailure);
+        m_writer.Flush();
+    }
+
+private:
+    CMarkedWriter<Rec> m_writer;
+    std::exception_ptr m_pFailure;
 };
 
 // The writer on its own thread. Records before Publish()'s mark must no longer

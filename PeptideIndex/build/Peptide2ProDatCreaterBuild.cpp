@@ -140,15 +140,24 @@ void CPeptide2ProDatCreater::WritePepMassDat(int nDatFlow, uint32_t tDatNum)
                 _ShowPeptide();
                 _SortPeptides(nDatFlow);
                 _ShowPeptide();
-                // With threads and no dumps the range file is written while the lists are built.
+                // Without dumps the range file is written while the lists are built: on
+                // its own thread with threads, else a step behind the duplicate removal.
                 std::unique_ptr<CMarkedWriterThread<_PEP_INFO_EX>> pWriter;
                 std::unique_ptr<CMarkedWriterThread<_PEP_INFO_EX_TAG>> pTagWriter;
-                auto fnPipeline = [&](auto &pThread, auto &vRec) {
-                    if (m_tThreads <= 1 || m_tOutTxt != 0 || vRec.empty())
+                std::unique_ptr<CMarkedWriterInline<_PEP_INFO_EX>> pInline;
+                std::unique_ptr<CMarkedWriterInline<_PEP_INFO_EX_TAG>> pTagInline;
+                auto fnPipeline = [&](auto &pThread, auto &pInl, auto &vRec) {
+                    if (m_tOutTxt != 0 || vRec.empty())
                         return;
-                    pThread.reset(new typename std::decay_t<decltype(pThread)>::element_type(vRec, fileDat));
-                    m_fnPublish = [&](size_t tFinal) { pThread->Publish(tFinal); };
-                    m_fnFinishDat = [&] { pThread->Finish(vRec.size()); };
+                    auto fnHook = [&](auto &p) {
+                        p.reset(new typename std::decay_t<decltype(p)>::element_type(vRec, fileDat));
+                        m_fnPublish = [&](size_t tFinal) { p->Publish(tFinal); };
+                        m_fnFinishDat = [&] { p->Finish(vRec.size()); };
+                    };
+                    if (m_tThreads > 1)
+                        fnHook(pThread);
+                    else
+                        fnHook(pInl);
                 };
                 struct CResetHooks {
                     CPeptide2ProDatCreater &self;
@@ -159,9 +168,9 @@ void CPeptide2ProDatCreater::WritePepMassDat(int nDatFlow, uint32_t tDatNum)
                     }
                 } resetHooks{*this};
                 if (ToBuildFlow(nDatFlow) == BuildFlow::Tag)
-                    fnPipeline(pTagWriter, m_vsDatExTagBlock);
+                    fnPipeline(pTagWriter, pTagInline, m_vsDatExTagBlock);
                 else if (ToBuildFlow(nDatFlow) == BuildFlow::Sequence)
-                    fnPipeline(pWriter, m_vsDatBlock);
+                    fnPipeline(pWriter, pInline, m_vsDatBlock);
                 switch (ToBuildFlow(nDatFlow)) {
                 case BuildFlow::Sequence:
                     _DeleteRePeptidesFlow1();
@@ -220,7 +229,7 @@ void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t t
 {
     // Records a local buffer holds before it is handed on: 2 MB of 32-byte records,
     // less with more than four threads, so that all of them stay within 8 MB.
-    const size_t LOCAL = std::clamp<size_t>((size_t(8) << 20) / sizeof(Rec) / std::max(1u, m_tThreads), 1024, 65536);
+    const size_t LOCAL = std::clamp<size_t>((size_t(8) << 20) / sizeof(Rec) / std::max(1u, m_tThreads), 1024, 8192);
     m_vtBinStarts.clear();
     CRecordLayout layout;
     const bool bLayout = m_tOutTxt == 0 && !m_vtRecordBins.empty();
@@ -367,7 +376,7 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
             m_tPep2ProOffset = 0;
             const uint32_t tTotal = static_cast<uint32_t>(vRec.size());
             uint32_t tPercent = 0;
-            size_t tRep = 0;
+            size_t tRep = 0, tPublished = 0;
             auto fnEndGroup = [&] {
                 if (m_tPep2ProOffset > UINT32_MAX)
                     ThrowErr(CErrInfo(kClass, szStep, "Protein lists pass 4 GB!"));
@@ -390,8 +399,10 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
                 if (k > 0)
                     fnEndGroup();
                 tRep = k;
-                if (m_fnPublish && (k & 65535) == 0)
-                    m_fnPublish(k); // the records before k are final
+                if (m_fnPublish && k >= tPublished + 8192) { // the records before k are final
+                    m_fnPublish(k);
+                    tPublished = k;
+                }
                 rec.cMiss |= PEP_UNIQUE_MARK;
                 m_stPep2Pro.tProNum = 1;
                 m_stPep2Pro.vtProID.clear();

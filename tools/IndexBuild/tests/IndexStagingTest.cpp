@@ -104,9 +104,12 @@ TEST_F(IndexStaging, FailedOrKilledBuildsLeaveTheOldIndexReadable)
         // A file-size limit stands in for a full disk (the signal ignored, writes fail).
         {"disk full", "trap '' XFSZ; ulimit -f 200; " + Build("--memory 1")},
         {"disk full while writing the mass-to-peptide index", "trap '' XFSZ; ulimit -f 2000; " + Build("--mass2pep")},
-        // The range file (about 4.4 MB) is written on its own thread beside the lists (about 1.9 MB).
+        // The range file (about 4.4 MB) is written beside the lists (about 1.9 MB): on its own
+        // thread, or a step behind the duplicate removal.
         {"disk full while the range file is written beside the lists",
          "trap '' XFSZ; ulimit -f 3000; " + Build("--threads 2")},
+        {"disk full while the range file is written behind the duplicate removal",
+         "trap '' XFSZ; ulimit -f 3000; " + Build("--threads 1")},
     };
     for (const Case &c : vCases) {
         SCOPED_TRACE(c.szName);
