@@ -48,6 +48,17 @@ struct CExSink {
     }
 };
 
+// Continues a tag's sum over residues pLast[-k], k in [tFrom, tTo). Out of line, so
+// the running sum stays in a register (inlined into the enumeration it went
+// through memory at every residue); the order of the additions is unchanged.
+__attribute__((noinline)) double SumTag(double lf, const double *plfWeight, const char *pLast, size_t tFrom,
+                                        size_t tTo)
+{
+    for (size_t k = tFrom; k < tTo; ++k)
+        lf += plfWeight[k] * (static_cast<int>(static_cast<signed char>(pLast[-static_cast<ptrdiff_t>(k)])) - 'A');
+    return lf;
+}
+
 // Tags are sums from the last residue inward, so for one end the tag of a longer
 // peptide continues the shorter one's sum unchanged: the enumerations offer
 // starts in descending order per end, and the running sum is reused.
@@ -69,8 +80,10 @@ struct CTagSink {
         }
         // Weights exist for 100 residues; only an unfiltered peptide is longer.
         const size_t K = L < PRIME_NUM ? L : PRIME_NUM;
-        for (; tSummed < K; ++tSummed)
-            lfTag += plfLogPrime[tSummed] * (static_cast<int>(static_cast<signed char>(pSQ[b - 1 - tSummed])) - 'A');
+        if (tSummed < K) {
+            lfTag = SumTag(lfTag, plfLogPrime, pSQ + b - 1, tSummed, K);
+            tSummed = K;
+        }
         return lfTag;
     }
     void operator()(size_t a, size_t b, double lfMass, size_t tMiss)
