@@ -13,7 +13,11 @@
 //   Close       the bins' unfilled room squeezed out; the starts of the bins
 //
 // A range shares its edge bins with its neighbours, whose records leave room
-// unfilled; Close removes it.
+// unfilled; Close removes it. The low edge bin's room comes last, so that
+// usually no record moves:
+//
+//   buffer      [ lo | lo+1 | ... | hi | hi+1 (mostly unfilled) | lo-1 (mostly unfilled) ]
+//   closed      [ lo-1's few records | lo | ... | hi | hi+1's few records ]
 
 #include <algorithm>
 #include <cstddef>
@@ -33,9 +37,11 @@ public:
     {
         m_tOrigin = tOrigin;
         m_tShift = tShift;
+        m_vtBegin.clear();
         m_vtNext.clear();
         m_vtEnd.clear();
         m_tFirst = 0;
+        m_bLowSlack = false;
         if (vtCounts.empty() || tMaxMass < tOrigin)
             return;
         // One bin of slack each side: the range's bounds are rounded differently from its masses.
@@ -43,15 +49,27 @@ public:
         const size_t tFirst = tLo > 0 ? tLo - 1 : 0;
         const size_t tLast = std::min<size_t>(vtCounts.size() - 1, (size_t((tMaxMass - tOrigin) >> tShift)) + 1);
         m_tFirst = tFirst;
+        m_bLowSlack = tFirst < tLo && tFirst < tLast;
+        // The low slack bin (mostly the previous range's records, so mostly unfilled)
+        // gets the room at the end: the room left unfilled then lies behind the
+        // records and Close need not move them.
+        m_vtBegin.resize(tLast - tFirst + 1);
         size_t tAt = 0;
-        for (size_t k = tFirst; k <= tLast; ++k) {
-            m_vtNext.push_back(tAt);
-            tAt += vtCounts[k];
-            m_vtEnd.push_back(tAt);
+        for (size_t k = m_bLowSlack ? 1 : 0; k < m_vtBegin.size(); ++k) {
+            m_vtBegin[k] = tAt;
+            tAt += vtCounts[tFirst + k];
         }
+        if (m_bLowSlack) {
+            m_vtBegin[0] = tAt;
+            tAt += vtCounts[tFirst];
+        }
+        m_tCapacity = tAt;
+        m_vtNext = m_vtBegin;
+        for (size_t k = 0; k < m_vtBegin.size(); ++k)
+            m_vtEnd.push_back(m_vtBegin[k] + vtCounts[tFirst + k]);
     }
 
-    size_t Capacity() const { return m_vtEnd.empty() ? 0 : m_vtEnd.back(); }
+    size_t Capacity() const { return m_vtEnd.empty() ? 0 : m_tCapacity; }
 
     // Copies records into pBuf (Capacity() records); those without room go to vSpill.
     template <class Rec>
@@ -75,24 +93,38 @@ public:
     size_t Close(Rec *pBuf, std::vector<size_t> &vtStarts)
     {
         vtStarts.clear();
-        size_t tTo = 0, tBegin = 0;
-        for (size_t k = 0; k < m_vtNext.size(); ++k) {
-            const size_t tFilled = m_vtNext[k] - tBegin;
-            if (tTo != tBegin && tFilled)
-                std::memmove(static_cast<void *>(pBuf + tTo), pBuf + tBegin, tFilled * sizeof(Rec));
-            vtStarts.push_back(tTo);
-            tTo += tFilled;
-            tBegin = m_vtEnd[k];
+        if (m_vtBegin.empty()) {
+            vtStarts.push_back(0);
+            return 0;
         }
-        vtStarts.push_back(tTo);
-        return tTo;
+        // The low slack bin's records (at the end; seldom any) are set aside first.
+        const size_t tLow = m_bLowSlack ? m_vtNext[0] - m_vtBegin[0] : 0;
+        std::vector<Rec> vLow(pBuf + m_vtBegin[0], pBuf + m_vtBegin[0] + tLow);
+        if (m_bLowSlack)
+            vtStarts.push_back(0);
+        size_t tTo = 0;
+        for (size_t k = m_bLowSlack ? 1 : 0; k < m_vtBegin.size(); ++k) {
+            const size_t tFilled = m_vtNext[k] - m_vtBegin[k];
+            if (tTo != m_vtBegin[k] && tFilled)
+                std::memmove(static_cast<void *>(pBuf + tTo), pBuf + m_vtBegin[k], tFilled * sizeof(Rec));
+            vtStarts.push_back(tTo + tLow);
+            tTo += tFilled;
+        }
+        vtStarts.push_back(tTo + tLow);
+        if (tLow) {
+            std::memmove(static_cast<void *>(pBuf + tLow), pBuf, tTo * sizeof(Rec));
+            std::memcpy(static_cast<void *>(pBuf), vLow.data(), tLow * sizeof(Rec));
+        }
+        return tTo + tLow;
     }
 
 private:
     uint32_t m_tOrigin = 0;
     uint32_t m_tShift = 0;
     size_t m_tFirst = 0;
-    std::vector<size_t> m_vtNext, m_vtEnd;
+    size_t m_tCapacity = 0;
+    bool m_bLowSlack = false; // bin 0 is the low slack bin, its room at the end
+    std::vector<size_t> m_vtBegin, m_vtNext, m_vtEnd; // per bin: its room, next free slot, room's end
 };
 
 } // namespace PeptideIndex

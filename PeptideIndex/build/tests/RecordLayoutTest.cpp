@@ -108,20 +108,35 @@ TEST(RecordLayout, UnfilledRoomIsSqueezedOut)
     const std::vector<_PEP_INFO_EX_TAG> vAll = Records(20000, 1u << 16, rng);
     const std::vector<uint32_t> vtCounts = CountBins(vAll, 66);
     const uint32_t tMin = kOrigin + 20000, tMax = kOrigin + 40000;
-    std::vector<_PEP_INFO_EX_TAG> vRange;
-    for (const _PEP_INFO_EX_TAG &r : vAll)
-        if (r.tMass >= tMin && r.tMass <= tMax)
-            vRange.push_back(r);
-    CPlaced placed = Place(vRange, vtCounts, tMin, tMax);
-    EXPECT_TRUE(placed.vSpill.empty());
-    ASSERT_EQ(placed.vRec.size(), vRange.size());
-    ASSERT_EQ(placed.vtStarts.back(), vRange.size());
-    for (size_t k = 0; k + 1 < placed.vtStarts.size(); ++k)
-        for (size_t i = placed.vtStarts[k]; i < placed.vtStarts[k + 1]; ++i)
-            ASSERT_EQ((placed.vRec[i].tMass - kOrigin) >> kShift, (placed.vRec[placed.vtStarts[k]].tMass - kOrigin) >> kShift);
-    std::sort(vRange.begin(), vRange.end(), Less());
-    SortMassBins(placed.vRec, placed.vtStarts, Less(), 2);
-    EXPECT_EQ(Positions(placed.vRec), Positions(vRange));
+    struct Case {
+        const char *szName;
+        uint32_t tFrom, tTo; // the records the range gets
+    };
+    const Case vCases[] = {
+        {"edge bins partly filled", tMin, tMax},
+        {"edge bins empty", kOrigin + (20u << kShift), kOrigin + (39u << kShift) - 1},
+        // A bound rounded differently from the masses: records below the range's first bin.
+        {"records in the bin below the range", tMin - 600, tMax},
+        {"records in the bins on both sides", tMin - 600, tMax + 1000},
+    };
+    for (const Case &c : vCases) {
+        SCOPED_TRACE(c.szName);
+        std::vector<_PEP_INFO_EX_TAG> vRange;
+        for (const _PEP_INFO_EX_TAG &r : vAll)
+            if (r.tMass >= c.tFrom && r.tMass <= c.tTo)
+                vRange.push_back(r);
+        CPlaced placed = Place(vRange, vtCounts, tMin, tMax);
+        EXPECT_TRUE(placed.vSpill.empty());
+        ASSERT_EQ(placed.vRec.size(), vRange.size());
+        ASSERT_EQ(placed.vtStarts.back(), vRange.size());
+        for (size_t k = 0; k + 1 < placed.vtStarts.size(); ++k)
+            for (size_t i = placed.vtStarts[k]; i < placed.vtStarts[k + 1]; ++i)
+                ASSERT_EQ((placed.vRec[i].tMass - kOrigin) >> kShift,
+                          (placed.vRec[placed.vtStarts[k]].tMass - kOrigin) >> kShift);
+        std::sort(vRange.begin(), vRange.end(), Less());
+        SortMassBins(placed.vRec, placed.vtStarts, Less(), 2);
+        EXPECT_EQ(Positions(placed.vRec), Positions(vRange));
+    }
 }
 
 TEST(RecordLayout, RecordsWithoutRoomAreSetAside)
