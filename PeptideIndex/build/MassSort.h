@@ -18,9 +18,13 @@
 // With tThreads > 1 the parts of the first split are sorted on that many threads.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -218,6 +222,90 @@ void SortMassBins(std::vector<Rec> &vRec, const std::vector<size_t> &vtStarts, L
     else
         masssort::ShareParts(vtStarts, vtStarts.size() - 1, tThreads, fnBins);
 }
+
+// Sorts bins (as SortMassBins) just ahead of a consumer that reads them in
+// order: Ready(i) returns once the bin holding record i is sorted, and the end
+// of that bin. The consumer's thread sorts the next unclaimed bins itself while
+// it would wait, so it reads each bin while the sort left it in the cache;
+// tWorkers more threads sort ahead of it. A sorting failure is rethrown by Ready.
+//
+//   bins       [ 0 | 1 | 2 | 3 | 4 | 5 | ... ]
+//   claimed     ---------------->             the next bin to claim
+//   consumer    --> Ready(start of bin 2)     waits for bin 2 (or sorts it)
+template <class Rec, class Less>
+class CBinSortAhead {
+public:
+    CBinSortAhead(std::vector<Rec> &vRec, const std::vector<size_t> &vtStarts, Less less, unsigned tWorkers)
+        : m_vRec(vRec), m_vtStarts(vtStarts), m_less(less), m_tBins(vtStarts.empty() ? 0 : vtStarts.size() - 1),
+          m_pDone(new std::atomic<bool>[m_tBins])
+    {
+        for (size_t k = 0; k < m_tBins; ++k)
+            m_pDone[k].store(false, std::memory_order_relaxed);
+        for (unsigned t = 0; t < tWorkers; ++t)
+            m_vThreads.emplace_back([this] {
+                try {
+                    Less less = m_less;
+                    std::vector<Rec> vScratch;
+                    while (_SortNext(less, vScratch)) {
+                    }
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(m_mtxFailure);
+                    m_pFailure = std::current_exception();
+                    m_bFailed.store(true);
+                }
+            });
+    }
+    CBinSortAhead(const CBinSortAhead &) = delete;
+    CBinSortAhead &operator=(const CBinSortAhead &) = delete;
+    ~CBinSortAhead()
+    {
+        m_tNext.store(m_tBins); // nothing more is claimed
+        for (std::thread &th : m_vThreads)
+            th.join();
+    }
+
+    size_t Ready(size_t i)
+    {
+        if (m_tBins == 0)
+            return m_vRec.size();
+        while (m_kUse + 1 < m_tBins && m_vtStarts[m_kUse + 1] <= i)
+            ++m_kUse;
+        while (!m_pDone[m_kUse].load(std::memory_order_acquire)) {
+            if (m_bFailed.load()) {
+                std::lock_guard<std::mutex> lock(m_mtxFailure);
+                std::rethrow_exception(m_pFailure);
+            }
+            if (!_SortNext(m_less, m_vScratch))
+                std::this_thread::yield(); // the bin is being sorted by another thread
+        }
+        return m_vtStarts[m_kUse + 1];
+    }
+
+private:
+    // Claims the next bin and sorts it; false when none is left.
+    bool _SortNext(Less &less, std::vector<Rec> &vScratch)
+    {
+        const size_t k = m_tNext.fetch_add(1);
+        if (k >= m_tBins)
+            return false;
+        masssort::SortRange(m_vRec.data() + m_vtStarts[k], m_vtStarts[k + 1] - m_vtStarts[k], less, vScratch);
+        m_pDone[k].store(true, std::memory_order_release);
+        return true;
+    }
+
+    std::vector<Rec> &m_vRec;
+    const std::vector<size_t> &m_vtStarts;
+    Less m_less;
+    const size_t m_tBins;
+    std::unique_ptr<std::atomic<bool>[]> m_pDone;
+    std::atomic<size_t> m_tNext{0};
+    size_t m_kUse = 0;
+    std::vector<Rec> m_vScratch;
+    std::atomic<bool> m_bFailed{false};
+    std::mutex m_mtxFailure;
+    std::exception_ptr m_pFailure;
+    std::vector<std::thread> m_vThreads;
+};
 
 template <class Rec, class Less>
 void SortByMass(std::vector<Rec> &vRec, Less less, unsigned tThreads = 1)

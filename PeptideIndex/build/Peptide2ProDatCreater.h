@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,10 @@ private:
     // tells it how far records are final; the range-file step finishes it.
     std::function<void(size_t)> m_fnPublish;
     std::function<void()> m_fnFinishDat;
+    // Set while the bins are sorted just ahead of duplicate removal: the end of
+    // the sorted bin that holds a record (m_pSortAhead owns the sorting).
+    std::function<size_t(size_t)> m_fnSortedUpTo;
+    std::shared_ptr<void> m_pSortAhead;
     // Reports every 4096th item and the last one of a phase.
     void _Progress(EBuildPhase ePhase, size_t tDone, size_t tTotal) const
     {

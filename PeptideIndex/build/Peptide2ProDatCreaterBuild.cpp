@@ -131,6 +131,17 @@ void CPeptide2ProDatCreater::WritePepMassDat(int nDatFlow, uint32_t tDatNum)
         },
         [&] {
             _Step("WritePepMassDat" + std::to_string(tDatNum), [&] {
+                // The hooks set for this range end with it, whatever happens.
+                struct CResetHooks {
+                    CPeptide2ProDatCreater &self;
+                    ~CResetHooks()
+                    {
+                        self.m_fnPublish = nullptr;
+                        self.m_fnFinishDat = nullptr;
+                        self.m_fnSortedUpTo = nullptr;
+                        self.m_pSortAhead.reset(); // its threads end here, before the records go
+                    }
+                } resetHooks{*this};
                 _EmptyContent();
                 std::string strStem = _DatStem(tDatNum);
                 CIndexFile fileDat;
@@ -159,14 +170,6 @@ void CPeptide2ProDatCreater::WritePepMassDat(int nDatFlow, uint32_t tDatNum)
                     else
                         fnHook(pInl);
                 };
-                struct CResetHooks {
-                    CPeptide2ProDatCreater &self;
-                    ~CResetHooks()
-                    {
-                        self.m_fnPublish = nullptr;
-                        self.m_fnFinishDat = nullptr;
-                    }
-                } resetHooks{*this};
                 if (ToBuildFlow(nDatFlow) == BuildFlow::Tag)
                     fnPipeline(pTagWriter, pTagInline, m_vsDatExTagBlock);
                 else if (ToBuildFlow(nDatFlow) == BuildFlow::Sequence)
@@ -317,10 +320,19 @@ void CPeptide2ProDatCreater::_SortPeptides(int nDatFlow)
                 const unsigned tCores = std::thread::hardware_concurrency();
                 const unsigned tSortThreads = std::min({m_tThreads, tCores ? tCores : 1u, 8u});
                 auto fnSort = [&](auto &vRec, auto less) {
-                    if (m_vtBinStarts.empty())
+                    using Rec = typename std::decay_t<decltype(vRec)>::value_type;
+                    if (m_vtBinStarts.empty()) {
                         SortByMass(vRec, less, tSortThreads);
-                    else
+                    } else if (ToBuildFlow(nDatFlow) != BuildFlow::OneByOne && !vRec.empty()) {
+                        // Each bin is sorted just before duplicate removal reads it (still in the cache),
+                        // by the removal's thread and tSortThreads - 1 more.
+                        auto pAhead = std::make_shared<CBinSortAhead<Rec, decltype(less)>>(vRec, m_vtBinStarts, less,
+                                                                                          tSortThreads - 1);
+                        m_fnSortedUpTo = [p = pAhead.get()](size_t i) { return p->Ready(i); };
+                        m_pSortAhead = pAhead;
+                    } else {
                         SortMassBins(vRec, m_vtBinStarts, less, tSortThreads);
+                    }
                 };
                 if (ToBuildFlow(nDatFlow) == BuildFlow::Tag)
                     fnSort(m_vsDatExTagBlock, SortPepTag());
@@ -385,7 +397,10 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
                 _HandOnPep2Pro(bBatched, fpText.get());
                 ++m_stMetaItem.tUniquePepSQNum;
             };
+            size_t tSorted = m_fnSortedUpTo ? 0 : vRec.size(); // records before it are in order
             for (size_t k = 0; k < vRec.size(); ++k) {
+                if (k == tSorted)
+                    tSorted = m_fnSortedUpTo(k);
                 _Progress(EBuildPhase::Write, k, vRec.size());
                 _ShowProcess(tTotal, static_cast<uint32_t>(k), tPercent);
                 Rec &rec = vRec[k];

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 
 using namespace PeptideIndex;
 
@@ -94,8 +95,20 @@ TEST(RecordLayout, BinSortEqualsOneSortOnAnyThreads)
             CPlaced placed = Place(v, vtCounts, kOrigin, kOrigin + c.tSpread);
             ASSERT_TRUE(placed.vSpill.empty());
             ASSERT_EQ(placed.vRec.size(), v.size());
+            CPlaced ahead = placed;
             SortMassBins(placed.vRec, placed.vtStarts, Less(), tThreads);
             EXPECT_EQ(Positions(placed.vRec), Positions(vExpect)) << tThreads << " threads";
+
+            // Sorted just ahead of a reader, by the reader and tThreads - 1 more threads:
+            // every record the reader reads is in its final place.
+            CBinSortAhead<_PEP_INFO_EX_TAG, Less> sortAhead(ahead.vRec, ahead.vtStarts, Less(), tThreads - 1);
+            std::vector<uint32_t> vtRead;
+            for (size_t i = 0, tSorted = 0; i < ahead.vRec.size(); ++i) {
+                if (i == tSorted)
+                    tSorted = sortAhead.Ready(i);
+                vtRead.push_back(ahead.vRec[i].tPos);
+            }
+            EXPECT_EQ(vtRead, Positions(vExpect)) << tThreads << " threads, sorted ahead";
         }
     }
 }
@@ -167,5 +180,35 @@ TEST(RecordLayout, RecordsWithoutRoomAreSetAside)
         std::sort(vtGot.begin(), vtGot.end());
         std::sort(vtWant.begin(), vtWant.end());
         EXPECT_EQ(vtGot, vtWant);
+    }
+}
+
+TEST(RecordLayout, SortAheadFailureReachesTheReader)
+{
+    // A comparator that fails on one record, as a sort running out of memory would.
+    struct CFailingLess {
+        bool operator()(const _PEP_INFO_EX_TAG &x, const _PEP_INFO_EX_TAG &y) const
+        {
+            if (x.tProID == 999 || y.tProID == 999)
+                throw std::runtime_error("sort failed");
+            return Less()(x, y);
+        }
+    };
+    std::mt19937 rng(8);
+    std::vector<_PEP_INFO_EX_TAG> v = Records(50000, 1u << 16, rng);
+    v[40000].tProID = 999;
+    v[40000].tMass = v[40001].tMass; // in a run of equal masses, so the comparator sees it
+    const std::vector<uint32_t> vtCounts = CountBins(v, 66);
+    for (unsigned tWorkers : {0u, 2u}) {
+        SCOPED_TRACE(tWorkers);
+        CPlaced placed = Place(v, vtCounts, kOrigin, kOrigin + (1u << 16));
+        auto fnReadAll = [&] {
+            CBinSortAhead<_PEP_INFO_EX_TAG, CFailingLess> sortAhead(placed.vRec, placed.vtStarts, CFailingLess(),
+                                                                   tWorkers);
+            for (size_t i = 0, tSorted = 0; i < placed.vRec.size(); ++i)
+                if (i == tSorted)
+                    tSorted = sortAhead.Ready(i);
+        };
+        EXPECT_THROW(fnReadAll(), std::runtime_error);
     }
 }
