@@ -46,6 +46,26 @@ void AskHugePages(void *p, size_t tBytes)
         madvise(reinterpret_cast<void *>(tBegin), tEnd - tBegin, MADV_HUGEPAGE);
 }
 
+// Faults the pages of [p, p + tBytes) in on tThreads threads at once: fresh
+// memory is zeroed by the system page by page, which on one thread can take a
+// large part of a range's generation (a hint; nothing changes where it is refused).
+void PrefaultOnThreads(void *p, size_t tBytes, unsigned tThreads)
+{
+    const uintptr_t PAGE = uintptr_t(2) << 20;
+    const uintptr_t tBegin = (reinterpret_cast<uintptr_t>(p) + PAGE - 1) & ~(PAGE - 1);
+    const uintptr_t tEnd = (reinterpret_cast<uintptr_t>(p) + tBytes) & ~(PAGE - 1);
+    if (tThreads < 2 || tEnd <= tBegin)
+        return;
+    const uintptr_t tShare = ((tEnd - tBegin) / tThreads + PAGE - 1) & ~(PAGE - 1);
+    std::vector<std::thread> vThreads;
+    for (uintptr_t t = tBegin; t < tEnd; t += tShare)
+        vThreads.emplace_back([t, tEnd, tShare] {
+            madvise(reinterpret_cast<void *>(t), std::min(tShare, tEnd - t), MADV_POPULATE_WRITE);
+        });
+    for (std::thread &th : vThreads)
+        th.join();
+}
+
 } // namespace
 
 void CPeptide2ProDatCreater::_EmptyContent()
@@ -234,6 +254,7 @@ void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t t
     // less with more than four threads, so that all of them stay within 8 MB.
     const size_t LOCAL = std::clamp<size_t>((size_t(8) << 20) / sizeof(Rec) / std::max(1u, m_tThreads), 1024, 8192);
     m_vtBinStarts.clear();
+    const unsigned tCores = std::max(1u, std::thread::hardware_concurrency());
     CRecordLayout layout;
     const bool bLayout = m_tOutTxt == 0 && !m_vtRecordBins.empty();
     std::vector<Rec> vSpill;
@@ -245,6 +266,7 @@ void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t t
             vShared.reserve(std::max(layout.Capacity(), _LargestRangeRoom()));
             AskHugePages(vShared.data(), vShared.capacity() * sizeof(Rec));
         }
+        PrefaultOnThreads(vShared.data(), layout.Capacity() * sizeof(Rec), std::min(m_tThreads, tCores));
         vShared.resize(layout.Capacity());
     }
     auto fnHandOn = [&](std::vector<Rec> &vLocal) {
