@@ -10,6 +10,8 @@ namespace PeptideIndex {
 // per mass bin over all proteins, then for each range generating (proteins),
 // sorting, and collapsing and writing (peptides). Reported between pieces of
 // work, about every few thousand items; a build without a callback pays nothing.
+// Where a range's records lie in mass bins, each bin is sorted just before it is
+// collapsed: sorting then ends at once and its time counts in collapsing.
 enum class EBuildPhase { Count, Generate, Sort, Write };
 
 struct CBuildProgress {
