@@ -3,6 +3,7 @@
 // masses spread over the whole u32 range, tiny inputs.
 #include "MassSort.h"
 #include "PeptideIndex.h"
+#include "TagRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,6 @@ struct Less {
         return x.tProID != y.tProID ? x.tProID < y.tProID : x.tPos < y.tPos;
     }
 };
-
-std::vector<_PEP_INFO_EX_TAG> Records(size_t n, uint32_t tMinMass, uint32_t tSpread, std::mt19937 &rng)
-{
-    std::vector<_PEP_INFO_EX_TAG> v(n);
-    for (size_t i = 0; i < n; ++i) {
-        v[i].tMass = tMinMass + (tSpread ? static_cast<uint32_t>(rng() % tSpread) : 0);
-        v[i].lfTag = rng() % 3;
-        v[i].tProID = static_cast<uint32_t>(rng() % 50);
-        v[i].tPos = static_cast<uint32_t>(i);
-    }
-    return v;
-}
 
 bool SameOrder(const std::vector<_PEP_INFO_EX_TAG> &a, const std::vector<_PEP_INFO_EX_TAG> &b)
 {
@@ -69,7 +58,7 @@ TEST(MassSort, EqualsTheComparatorsOrderOnAnyThreads)
     };
     for (const Case &c : vCases) {
         SCOPED_TRACE(c.szName);
-        const std::vector<_PEP_INFO_EX_TAG> vInput = Records(c.n, c.tMin, c.tSpread, rng);
+        const std::vector<_PEP_INFO_EX_TAG> vInput = suitetest::TagRecords(c.n, c.tMin, c.tSpread, rng);
         std::vector<_PEP_INFO_EX_TAG> vExpect = vInput;
         std::sort(vExpect.begin(), vExpect.end(), Less());
         for (unsigned tThreads : {1u, 2u, 3u, 8u}) {

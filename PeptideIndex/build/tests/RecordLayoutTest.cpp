@@ -5,6 +5,7 @@
 #include "PeptideIndex.h"
 #include "RecordLayout.h"
 #include "SortPep.h"
+#include "TagRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,7 @@ constexpr uint32_t kShift = 10;
 
 std::vector<_PEP_INFO_EX_TAG> Records(size_t n, uint32_t tSpread, std::mt19937 &rng)
 {
-    std::vector<_PEP_INFO_EX_TAG> v(n);
-    for (size_t i = 0; i < n; ++i) {
-        v[i].tMass = kOrigin + static_cast<uint32_t>(rng() % tSpread);
-        v[i].lfTag = rng() % 3;
-        v[i].tProID = static_cast<uint32_t>(rng() % 50);
-        v[i].tPos = static_cast<uint32_t>(i);
-    }
-    return v;
+    return suitetest::TagRecords(n, kOrigin, tSpread, rng);
 }
 
 std::vector<uint32_t> CountBins(const std::vector<_PEP_INFO_EX_TAG> &v, size_t tBins)
