@@ -116,6 +116,8 @@ public:
     void _EmptyContent();
     // Records the largest range's layout holds (0: no counts).
     size_t _LargestRangeRoom() const;
+    // The threads that gain something: --threads, but no more than the cores.
+    unsigned _CoreThreads() const;
 
 private:
     // Runs one reported step: begin entry, body, end entry with the elapsed time.
@@ -182,8 +184,9 @@ private:
     bool m_bEmptyRange = false;
     BuildProgressFn m_fnProgress;
     unsigned m_tThreads = 1;
-    // Set while a range file is written on its own thread: duplicate removal
-    // tells it how far records are final; the range-file step finishes it.
+    // Set while a range file is written beside duplicate removal (on its own
+    // thread, or a step behind on the removal's): the removal tells how far
+    // records are final; the range-file step finishes it.
     std::function<void(size_t)> m_fnPublish;
     std::function<void()> m_fnFinishDat;
     // Set while the bins are sorted just ahead of duplicate removal: the end of

@@ -35,13 +35,20 @@ namespace {
 const char *const kClass = "CPeptide2ProDatCreater";
 const char *const kUnknown = "Caught an unkown exception!";
 
+// The whole 2-MB pages inside [p, p + tBytes), as [tBegin, tEnd) (empty: none).
+void HugePageSpan(const void *p, size_t tBytes, uintptr_t &tBegin, uintptr_t &tEnd)
+{
+    const uintptr_t HUGE = uintptr_t(2) << 20;
+    tBegin = (reinterpret_cast<uintptr_t>(p) + HUGE - 1) & ~(HUGE - 1);
+    tEnd = (reinterpret_cast<uintptr_t>(p) + tBytes) & ~(HUGE - 1);
+}
+
 // Large record buffers in 2-MB pages where the system offers them: a fault per
 // 2 MB instead of per 4 KB (a hint; nothing changes where it is refused).
 void AskHugePages(void *p, size_t tBytes)
 {
-    const uintptr_t HUGE = uintptr_t(2) << 20;
-    const uintptr_t tBegin = (reinterpret_cast<uintptr_t>(p) + HUGE - 1) & ~(HUGE - 1);
-    const uintptr_t tEnd = (reinterpret_cast<uintptr_t>(p) + tBytes) & ~(HUGE - 1);
+    uintptr_t tBegin, tEnd;
+    HugePageSpan(p, tBytes, tBegin, tEnd);
     if (tEnd > tBegin)
         madvise(reinterpret_cast<void *>(tBegin), tEnd - tBegin, MADV_HUGEPAGE);
 }
@@ -51,12 +58,12 @@ void AskHugePages(void *p, size_t tBytes)
 // large part of a range's generation (a hint; nothing changes where it is refused).
 void PrefaultOnThreads(void *p, size_t tBytes, unsigned tThreads)
 {
-    const uintptr_t PAGE = uintptr_t(2) << 20;
-    const uintptr_t tBegin = (reinterpret_cast<uintptr_t>(p) + PAGE - 1) & ~(PAGE - 1);
-    const uintptr_t tEnd = (reinterpret_cast<uintptr_t>(p) + tBytes) & ~(PAGE - 1);
+    uintptr_t tBegin, tEnd;
+    HugePageSpan(p, tBytes, tBegin, tEnd);
     if (tThreads < 2 || tEnd <= tBegin)
         return;
-    const uintptr_t tShare = ((tEnd - tBegin) / tThreads + PAGE - 1) & ~(PAGE - 1);
+    const uintptr_t HUGE = uintptr_t(2) << 20;
+    const uintptr_t tShare = ((tEnd - tBegin) / tThreads + HUGE - 1) & ~(HUGE - 1);
     std::vector<std::thread> vThreads;
     for (uintptr_t t = tBegin; t < tEnd; t += tShare)
         vThreads.emplace_back([t, tEnd, tShare] {
@@ -73,6 +80,12 @@ void CPeptide2ProDatCreater::_EmptyContent()
     m_vsDatBlock.clear();
     m_vsDatExTagBlock.clear();
     m_vtBinStarts.clear();
+}
+
+unsigned CPeptide2ProDatCreater::_CoreThreads() const
+{
+    const unsigned tCores = std::thread::hardware_concurrency();
+    return std::min(m_tThreads, tCores ? tCores : 1u);
 }
 
 size_t CPeptide2ProDatCreater::_LargestRangeRoom() const
@@ -250,11 +263,10 @@ template <class Rec, class MakeDigest>
 void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t tProNum, uint32_t tDatNum,
                                            MakeDigest fnMakeDigest)
 {
-    // Records a local buffer holds before it is handed on: 2 MB of 32-byte records,
-    // less with more than four threads, so that all of them stay within 8 MB.
+    // Records a local buffer holds before it is handed on: 256 KB of 32-byte records
+    // (a core's cache), less with more than 32 threads, so that all of them stay within 8 MB.
     const size_t LOCAL = std::clamp<size_t>((size_t(8) << 20) / sizeof(Rec) / std::max(1u, m_tThreads), 1024, 8192);
     m_vtBinStarts.clear();
-    const unsigned tCores = std::max(1u, std::thread::hardware_concurrency());
     CRecordLayout layout;
     const bool bLayout = m_tOutTxt == 0 && !m_vtRecordBins.empty();
     std::vector<Rec> vSpill;
@@ -266,7 +278,7 @@ void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t t
             vShared.reserve(std::max(layout.Capacity(), _LargestRangeRoom()));
             AskHugePages(vShared.data(), vShared.capacity() * sizeof(Rec));
         }
-        PrefaultOnThreads(vShared.data(), layout.Capacity() * sizeof(Rec), std::min(m_tThreads, tCores));
+        PrefaultOnThreads(vShared.data(), layout.Capacity() * sizeof(Rec), _CoreThreads());
         vShared.resize(layout.Capacity());
     }
     auto fnHandOn = [&](std::vector<Rec> &vLocal) {
@@ -339,8 +351,7 @@ void CPeptide2ProDatCreater::_SortPeptides(int nDatFlow)
                 _Progress(EBuildPhase::Sort, 0, tRecords ? tRecords : 1);
                 // Each sorting thread has a 2-MB scratch buffer: at most 8 of them (16 MB), and no
                 // more than the cores, where more threads gain nothing.
-                const unsigned tCores = std::thread::hardware_concurrency();
-                const unsigned tSortThreads = std::min({m_tThreads, tCores ? tCores : 1u, 8u});
+                const unsigned tSortThreads = std::min(_CoreThreads(), 8u);
                 auto fnSort = [&](auto &vRec, auto less) {
                     using Rec = typename std::decay_t<decltype(vRec)>::value_type;
                     if (m_vtBinStarts.empty()) {

@@ -41,6 +41,7 @@ public:
         m_vtNext.clear();
         m_vtEnd.clear();
         m_tFirst = 0;
+        m_tCapacity = 0;
         m_bLowSlack = false;
         if (vtCounts.empty() || tMaxMass < tOrigin)
             return;
@@ -69,7 +70,7 @@ public:
             m_vtEnd.push_back(m_vtBegin[k] + vtCounts[tFirst + k]);
     }
 
-    size_t Capacity() const { return m_vtEnd.empty() ? 0 : m_tCapacity; }
+    size_t Capacity() const { return m_tCapacity; }
 
     // Copies records into pBuf (Capacity() records); those without room go to vSpill.
     template <class Rec>
