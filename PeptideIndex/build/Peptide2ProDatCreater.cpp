@@ -1,8 +1,6 @@
 // Set-up, loading, step reporting and mass partition of the main builder.
 #include "Peptide2ProDatCreater.h"
-
-#include <sys/mman.h>
-
+#include "HugePages.h"
 #include "ProteinWorkers.h"
 
 #include "CleaveWayDigest.h"
@@ -240,19 +238,6 @@ void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
     });
 }
 
-namespace {
-
-void AdviseHugePages(const void *p, size_t tBytes)
-{
-    const uintptr_t tHuge = uintptr_t(2) << 20;
-    const uintptr_t tBegin = (reinterpret_cast<uintptr_t>(p) + tHuge - 1) & ~(tHuge - 1);
-    const uintptr_t tEnd = (reinterpret_cast<uintptr_t>(p) + tBytes) & ~(tHuge - 1);
-    if (p && tEnd > tBegin)
-        madvise(reinterpret_cast<void *>(tBegin), tEnd - tBegin, MADV_HUGEPAGE); // a hint: failure costs nothing
-}
-
-} // namespace
-
 void CPeptide2ProDatCreater::_ComputeMassRange(int nDatFlow)
 {
     GuardErr(kClass, "_ComputeMassRange", "", kUnknown, [&] {
@@ -277,10 +262,10 @@ void CPeptide2ProDatCreater::_CutMassRanges(int nDatFlow)
     // filling it then costs a fault per 2 MB instead of one per 4 KB.
     if (bTag) {
         m_vsDatExTagBlock.reserve(static_cast<size_t>(tReserve));
-        AdviseHugePages(m_vsDatExTagBlock.data(), m_vsDatExTagBlock.capacity() * tSize);
+        AskHugePages(m_vsDatExTagBlock.data(), m_vsDatExTagBlock.capacity() * tSize);
     } else {
         m_vsDatBlock.reserve(static_cast<size_t>(tReserve));
-        AdviseHugePages(m_vsDatBlock.data(), m_vsDatBlock.capacity() * tSize);
+        AskHugePages(m_vsDatBlock.data(), m_vsDatBlock.capacity() * tSize);
     }
     std::cout << (bTag ? "" : (bOneRange ? "(one time)" : "(several times)")) << szVector << tReserve << std::endl;
     CMassPartition rule;

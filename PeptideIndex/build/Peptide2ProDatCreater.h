@@ -160,11 +160,12 @@ private:
     uint32_t m_tPep2ProSize = 2097152;
     uint32_t m_tBinShift = 20;
     std::vector<uint32_t> m_vtPepNum;
-    // Records per bin of their integer mass (2^RECORD_BIN_SHIFT units, from
+    // Records per fine bin of their integer mass (2^RECORD_BIN_SHIFT units, from
     // m_tRecordOrigin) over the whole window: generation places each range's
-    // records by bin, and m_vtBinStarts keeps where the bins start (empty: the
-    // records are in generation order).
-    static constexpr uint32_t RECORD_BIN_SHIFT = 18;
+    // records by bin (fine bins joined to cache-sized bins), and m_vtBinStarts
+    // keeps where the bins start (empty: the records are in generation order).
+    // 0.16 Da: 61,000 fine bins (240 KB a counting thread) for a 10,000-Da window.
+    static constexpr uint32_t RECORD_BIN_SHIFT = 14;
     std::vector<uint32_t> m_vtRecordBins;
     uint32_t m_tRecordOrigin = 0;
     std::vector<size_t> m_vtBinStarts;

@@ -1,6 +1,7 @@
 // Generation, duplicate removal, sorting and writing of the main builder.
 #include "Peptide2ProDatCreater.h"
 #include "IndexSource.h"
+#include "HugePages.h"
 #include "MarkedWriter.h"
 #include "MassSort.h"
 #include "ProteinWorkers.h"
@@ -22,7 +23,6 @@
 #include <utility>
 #include <cstdio>
 #include <iostream>
-#include <sys/mman.h>
 
 using proteomics_sdk::CErrInfo;
 using proteomics_sdk::ErrNum;
@@ -34,44 +34,6 @@ namespace PeptideIndex {
 namespace {
 const char *const kClass = "CPeptide2ProDatCreater";
 const char *const kUnknown = "Caught an unkown exception!";
-
-// The whole 2-MB pages inside [p, p + tBytes), as [tBegin, tEnd) (empty: none).
-void HugePageSpan(const void *p, size_t tBytes, uintptr_t &tBegin, uintptr_t &tEnd)
-{
-    const uintptr_t HUGE = uintptr_t(2) << 20;
-    tBegin = (reinterpret_cast<uintptr_t>(p) + HUGE - 1) & ~(HUGE - 1);
-    tEnd = (reinterpret_cast<uintptr_t>(p) + tBytes) & ~(HUGE - 1);
-}
-
-// Large record buffers in 2-MB pages where the system offers them: a fault per
-// 2 MB instead of per 4 KB (a hint; nothing changes where it is refused).
-void AskHugePages(void *p, size_t tBytes)
-{
-    uintptr_t tBegin, tEnd;
-    HugePageSpan(p, tBytes, tBegin, tEnd);
-    if (tEnd > tBegin)
-        madvise(reinterpret_cast<void *>(tBegin), tEnd - tBegin, MADV_HUGEPAGE);
-}
-
-// Faults the pages of [p, p + tBytes) in on tThreads threads at once: fresh
-// memory is zeroed by the system page by page, which on one thread can take a
-// large part of a range's generation (a hint; nothing changes where it is refused).
-void PrefaultOnThreads(void *p, size_t tBytes, unsigned tThreads)
-{
-    uintptr_t tBegin, tEnd;
-    HugePageSpan(p, tBytes, tBegin, tEnd);
-    if (tThreads < 2 || tEnd <= tBegin)
-        return;
-    const uintptr_t HUGE = uintptr_t(2) << 20;
-    const uintptr_t tShare = ((tEnd - tBegin) / tThreads + HUGE - 1) & ~(HUGE - 1);
-    std::vector<std::thread> vThreads;
-    for (uintptr_t t = tBegin; t < tEnd; t += tShare)
-        vThreads.emplace_back([t, tEnd, tShare] {
-            madvise(reinterpret_cast<void *>(t), std::min(tShare, tEnd - t), MADV_POPULATE_WRITE);
-        });
-    for (std::thread &th : vThreads)
-        th.join();
-}
 
 } // namespace
 

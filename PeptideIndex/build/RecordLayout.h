@@ -5,19 +5,21 @@
 // the buffer kept for its integer-mass bin, so the sort starts from bins (and
 // never splits the whole buffer) and the bins sort on separate threads.
 //
-//   counting    per bin of 2^shift mass units: how many records the whole
+//   counting    per fine bin of 2^shift mass units: how many records the whole
 //               window has (an upper bound for any one range)
-//   Plan        the range's bins, each given room for its count
+//   Plan        neighbouring fine bins joined into bins of about tGroup records
+//               and at most 2^GROUP_SPAN_BITS mass units (a bin's sort then runs
+//               in a core's cache, in two passes), each given room for its count
 //   Place       records copied into their bin's room; a record without room
 //               (a count that did not hold) is kept aside
 //   Close       the bins' unfilled room squeezed out; the starts of the bins
 //
-// A range shares its edge bins with its neighbours, whose records leave room
-// unfilled; Close removes it. The low edge bin's room comes last, so that
-// usually no record moves:
+// A range shares its edge fine bins with its neighbours, whose records leave
+// room unfilled; Close removes it. The low edge fine bin is a bin of its own
+// whose room comes last, so that usually no record moves:
 //
-//   buffer      [ lo | lo+1 | ... | hi | hi+1 (mostly unfilled) | lo-1 (mostly unfilled) ]
-//   closed      [ lo-1's few records | lo | ... | hi | hi+1's few records ]
+//   buffer      [ lo.. | .. | ..hi | hi+1 (mostly unfilled) | lo-1 (mostly unfilled) ]
+//   closed      [ lo-1's few records | lo.. | .. | ..hi | hi+1's few records ]
 
 #include <algorithm>
 #include <cstddef>
@@ -30,13 +32,19 @@ namespace PeptideIndex {
 
 class CRecordLayout {
 public:
+    // Records a bin is filled up to (1 MB of index records) unless one fine bin holds more.
+    static constexpr size_t GROUP_RECORDS = size_t(1) << 15;
+    // Mass units a bin spans at most: its sort needs two counting passes of 9 bits at most.
+    static constexpr uint32_t GROUP_SPAN_BITS = 18;
+
     // vtCounts[k] counts records of mass origin + k * 2^tShift and up; the
     // range's records weigh tMinMass..tMaxMass (integer units, both inclusive).
     void Plan(const std::vector<uint32_t> &vtCounts, uint32_t tOrigin, uint32_t tShift, uint32_t tMinMass,
-              uint32_t tMaxMass)
+              uint32_t tMaxMass, size_t tGroup = GROUP_RECORDS)
     {
         m_tOrigin = tOrigin;
         m_tShift = tShift;
+        m_vtBinOf.clear();
         m_vtBegin.clear();
         m_vtNext.clear();
         m_vtEnd.clear();
@@ -45,29 +53,44 @@ public:
         m_bLowSlack = false;
         if (vtCounts.empty() || tMaxMass < tOrigin)
             return;
-        // One bin of slack each side: the range's bounds are rounded differently from its masses.
+        // One fine bin of slack each side: the range's bounds are rounded differently from its masses.
         const uint32_t tLo = tMinMass > tOrigin ? (tMinMass - tOrigin) >> tShift : 0;
         const size_t tFirst = tLo > 0 ? tLo - 1 : 0;
         const size_t tLast = std::min<size_t>(vtCounts.size() - 1, (size_t((tMaxMass - tOrigin) >> tShift)) + 1);
         m_tFirst = tFirst;
         m_bLowSlack = tFirst < tLo && tFirst < tLast;
+        // Fine bins into bins, in mass order; the low slack fine bin alone.
+        const size_t tSpan = tShift < GROUP_SPAN_BITS ? size_t(1) << (GROUP_SPAN_BITS - tShift) : 1;
+        std::vector<size_t> vtCount;
+        size_t tJoined = 0; // fine bins in the last bin
+        for (size_t f = tFirst; f <= tLast; ++f) {
+            const bool bNew = vtCount.empty() || (m_bLowSlack && f == tFirst + 1) || tJoined == tSpan ||
+                              (vtCount.back() > 0 && vtCount.back() + vtCounts[f] > tGroup);
+            if (bNew) {
+                vtCount.push_back(0);
+                tJoined = 0;
+            }
+            ++tJoined;
+            vtCount.back() += vtCounts[f];
+            m_vtBinOf.push_back(static_cast<uint32_t>(vtCount.size() - 1));
+        }
         // The low slack bin (mostly the previous range's records, so mostly unfilled)
         // gets the room at the end: the room left unfilled then lies behind the
         // records and Close need not move them.
-        m_vtBegin.resize(tLast - tFirst + 1);
+        m_vtBegin.resize(vtCount.size());
         size_t tAt = 0;
         for (size_t k = m_bLowSlack ? 1 : 0; k < m_vtBegin.size(); ++k) {
             m_vtBegin[k] = tAt;
-            tAt += vtCounts[tFirst + k];
+            tAt += vtCount[k];
         }
         if (m_bLowSlack) {
             m_vtBegin[0] = tAt;
-            tAt += vtCounts[tFirst];
+            tAt += vtCount[0];
         }
         m_tCapacity = tAt;
         m_vtNext = m_vtBegin;
         for (size_t k = 0; k < m_vtBegin.size(); ++k)
-            m_vtEnd.push_back(m_vtBegin[k] + vtCounts[tFirst + k]);
+            m_vtEnd.push_back(m_vtBegin[k] + vtCount[k]);
     }
 
     size_t Capacity() const { return m_tCapacity; }
@@ -77,10 +100,15 @@ public:
     void Place(Rec *pBuf, const Rec *p, size_t n, std::vector<Rec> &vSpill)
     {
         static_assert(std::is_trivially_copyable<Rec>::value, "records are copied as bytes");
-        const size_t tBins = m_vtNext.size();
+        const size_t tFine = m_vtBinOf.size();
         for (size_t i = 0; i < n; ++i) {
-            const size_t k = size_t((p[i].tMass - m_tOrigin) >> m_tShift) - m_tFirst;
-            if (p[i].tMass < m_tOrigin || k >= tBins || m_vtNext[k] == m_vtEnd[k]) {
+            const size_t f = size_t((p[i].tMass - m_tOrigin) >> m_tShift) - m_tFirst;
+            if (p[i].tMass < m_tOrigin || f >= tFine) {
+                vSpill.push_back(p[i]);
+                continue;
+            }
+            const uint32_t k = m_vtBinOf[f];
+            if (m_vtNext[k] == m_vtEnd[k]) {
                 vSpill.push_back(p[i]);
                 continue;
             }
@@ -124,7 +152,8 @@ private:
     uint32_t m_tShift = 0;
     size_t m_tFirst = 0;
     size_t m_tCapacity = 0;
-    bool m_bLowSlack = false; // bin 0 is the low slack bin, its room at the end
+    bool m_bLowSlack = false; // bin 0 is the low slack fine bin, its room at the end
+    std::vector<uint32_t> m_vtBinOf; // per fine bin from m_tFirst: its bin
     std::vector<size_t> m_vtBegin, m_vtNext, m_vtEnd; // per bin: its room, next free slot, room's end
 };
 

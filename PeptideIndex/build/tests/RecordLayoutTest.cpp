@@ -41,12 +41,13 @@ struct CPlaced {
     std::vector<_PEP_INFO_EX_TAG> vSpill;
 };
 
-// Places v in pieces of 1000 (as generation hands on its local buffers).
+// Places v in pieces of 1000 (as generation hands on its local buffers), fine
+// bins joined into bins of about tGroup records.
 CPlaced Place(const std::vector<_PEP_INFO_EX_TAG> &v, const std::vector<uint32_t> &vtCounts, uint32_t tMin,
-              uint32_t tMax)
+              uint32_t tMax, size_t tGroup = CRecordLayout::GROUP_RECORDS)
 {
     CRecordLayout layout;
-    layout.Plan(vtCounts, kOrigin, kShift, tMin, tMax);
+    layout.Plan(vtCounts, kOrigin, kShift, tMin, tMax, tGroup);
     CPlaced placed;
     placed.vRec.resize(layout.Capacity());
     for (size_t i = 0; i < v.size(); i += 1000)
@@ -132,17 +133,29 @@ TEST(RecordLayout, UnfilledRoomIsSqueezedOut)
         for (const _PEP_INFO_EX_TAG &r : vAll)
             if (r.tMass >= c.tFrom && r.tMass <= c.tTo)
                 vRange.push_back(r);
-        CPlaced placed = Place(vRange, vtCounts, tMin, tMax);
-        EXPECT_TRUE(placed.vSpill.empty());
-        ASSERT_EQ(placed.vRec.size(), vRange.size());
-        ASSERT_EQ(placed.vtStarts.back(), vRange.size());
-        for (size_t k = 0; k + 1 < placed.vtStarts.size(); ++k)
-            for (size_t i = placed.vtStarts[k]; i < placed.vtStarts[k + 1]; ++i)
-                ASSERT_EQ((placed.vRec[i].tMass - kOrigin) >> kShift,
-                          (placed.vRec[placed.vtStarts[k]].tMass - kOrigin) >> kShift);
         std::sort(vRange.begin(), vRange.end(), Less());
-        SortMassBins(placed.vRec, placed.vtStarts, Less(), 2);
-        EXPECT_EQ(Positions(placed.vRec), Positions(vRange));
+        // Every fine bin a bin of its own; several joined; all in one.
+        for (size_t tGroup : {size_t(1), size_t(2000), size_t(1) << 20}) {
+            CPlaced placed = Place(vRange, vtCounts, tMin, tMax, tGroup);
+            EXPECT_TRUE(placed.vSpill.empty());
+            ASSERT_EQ(placed.vRec.size(), vRange.size());
+            ASSERT_EQ(placed.vtStarts.back(), vRange.size());
+            // Bins in mass order: none holds a record heavier than one of the next bin.
+            uint32_t tHeaviest = 0;
+            for (size_t k = 0; k + 1 < placed.vtStarts.size(); ++k) {
+                uint32_t tLightest = UINT32_MAX, tMax = 0;
+                for (size_t i = placed.vtStarts[k]; i < placed.vtStarts[k + 1]; ++i) {
+                    tLightest = std::min(tLightest, placed.vRec[i].tMass);
+                    tMax = std::max(tMax, placed.vRec[i].tMass);
+                }
+                if (placed.vtStarts[k] == placed.vtStarts[k + 1])
+                    continue;
+                ASSERT_LT(tHeaviest, tLightest) << "bin " << k << ", bins of " << tGroup;
+                tHeaviest = tMax;
+            }
+            SortMassBins(placed.vRec, placed.vtStarts, Less(), 2);
+            EXPECT_EQ(Positions(placed.vRec), Positions(vRange)) << "bins of " << tGroup;
+        }
     }
 }
 
