@@ -11,6 +11,7 @@
 #include "IndexFile.h"
 #include "IndexRecordIO.h"
 #include "PeptideIndex.h"
+#include "TagRecord.h"
 
 #include <atomic>
 #include <chrono>
@@ -24,8 +25,8 @@ namespace PeptideIndex {
 template <class Rec>
 class CMarkedWriter {
 public:
-    CMarkedWriter(std::vector<Rec> &vRec, CIndexFile &file)
-        : m_vRec(vRec), m_file(file), m_vcBuf(PEP_EX_RECORD_SIZE * 65536)
+    CMarkedWriter(std::vector<Rec> &vRec, CIndexFile &file, const CRangeFields &fields = {})
+        : m_vRec(vRec), m_file(file), m_fields(fields), m_vcBuf(PEP_EX_RECORD_SIZE * 65536)
     {
     }
 
@@ -37,7 +38,7 @@ public:
             if (!(rec.cMiss & PEP_UNIQUE_MARK))
                 continue;
             rec.cMiss &= static_cast<uint8_t>(~PEP_UNIQUE_MARK);
-            EncodePepInfoEx(rec, m_vcBuf.data() + m_tAt);
+            EncodeMarked(rec, m_tDone, m_fields, m_vcBuf.data() + m_tAt);
             m_tAt += PEP_EX_RECORD_SIZE;
             if (m_tAt == m_vcBuf.size()) {
                 m_file.Write(m_vcBuf.data(), m_tAt);
@@ -55,6 +56,7 @@ public:
 private:
     std::vector<Rec> &m_vRec;
     CIndexFile &m_file;
+    CRangeFields m_fields;
     std::vector<unsigned char> m_vcBuf;
     size_t m_tAt = 0;
     size_t m_tDone = 0;
@@ -66,7 +68,10 @@ private:
 template <class Rec>
 class CMarkedWriterInline {
 public:
-    CMarkedWriterInline(std::vector<Rec> &vRec, CIndexFile &file) : m_writer(vRec, file) {}
+    CMarkedWriterInline(std::vector<Rec> &vRec, CIndexFile &file, const CRangeFields &fields = {})
+        : m_writer(vRec, file, fields)
+    {
+    }
 
     void Publish(size_t tFinal)
     {
@@ -98,7 +103,8 @@ private:
 template <class Rec>
 class CMarkedWriterThread {
 public:
-    CMarkedWriterThread(std::vector<Rec> &vRec, CIndexFile &file) : m_writer(vRec, file)
+    CMarkedWriterThread(std::vector<Rec> &vRec, CIndexFile &file, const CRangeFields &fields = {})
+        : m_writer(vRec, file, fields)
     {
         m_thread = std::thread([this] { _Run(); });
     }

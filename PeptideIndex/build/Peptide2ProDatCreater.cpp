@@ -262,7 +262,7 @@ void CPeptide2ProDatCreater::_CutMassRanges(int nDatFlow)
     // filling it then costs a fault per 2 MB instead of one per 4 KB.
     if (bTag) {
         m_vsDatExTagBlock.reserve(static_cast<size_t>(tReserve));
-        AskHugePages(m_vsDatExTagBlock.data(), m_vsDatExTagBlock.capacity() * tSize);
+        AskHugePages(m_vsDatExTagBlock.data(), m_vsDatExTagBlock.capacity() * sizeof(CTagRecord));
     } else {
         m_vsDatBlock.reserve(static_cast<size_t>(tReserve));
         AskHugePages(m_vsDatBlock.data(), m_vsDatBlock.capacity() * tSize);

@@ -10,6 +10,7 @@
 #include "PepFilter.h"
 #include "PeptideIndex.h"
 #include "ProteinRandomReaderFactory.h"
+#include "TagRecord.h"
 
 #include <cstdint>
 #include <ctime>
@@ -116,6 +117,8 @@ public:
     void _EmptyContent();
     // Records the largest range's layout holds (0: no counts).
     size_t _LargestRangeRoom() const;
+    // What the range file's writer adds to the tag flow's working records.
+    CRangeFields _RangeFields() const { return CRangeFields{&m_vtListPos, m_cTagDatNum}; }
     // The threads that gain something: --threads, but no more than the cores.
     unsigned _CoreThreads() const;
 
@@ -152,7 +155,9 @@ private:
     CPepFilter *m_pFilter = nullptr;
     CMetaCreater m_CMetaCreater;
     std::vector<_PEP_INFO_EX> m_vsDatBlock;
-    std::vector<_PEP_INFO_EX_TAG> m_vsDatExTagBlock;
+    std::vector<CTagRecord> m_vsDatExTagBlock;
+    std::vector<uint32_t> m_vtListPos; // tag flow: per record, its list's offset (representatives)
+    uint8_t m_cTagDatNum = 0;          // tag flow: the range number the records were made with
     _PEP2PRO m_stPep2Pro;
     // Lists waiting to be written, already in file form; flushed every m_tPep2ProSize lists.
     std::vector<unsigned char> m_vcPep2ProBatch;

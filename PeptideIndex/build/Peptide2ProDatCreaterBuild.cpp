@@ -41,6 +41,7 @@ void CPeptide2ProDatCreater::_EmptyContent()
 {
     m_vsDatBlock.clear();
     m_vsDatExTagBlock.clear();
+    m_vtListPos.clear();
     m_vtBinStarts.clear();
 }
 
@@ -149,14 +150,14 @@ void CPeptide2ProDatCreater::WritePepMassDat(int nDatFlow, uint32_t tDatNum)
                 // Without dumps the range file is written while the lists are built: on
                 // its own thread with threads, else a step behind the duplicate removal.
                 std::unique_ptr<CMarkedWriterThread<_PEP_INFO_EX>> pWriter;
-                std::unique_ptr<CMarkedWriterThread<_PEP_INFO_EX_TAG>> pTagWriter;
+                std::unique_ptr<CMarkedWriterThread<CTagRecord>> pTagWriter;
                 std::unique_ptr<CMarkedWriterInline<_PEP_INFO_EX>> pInline;
-                std::unique_ptr<CMarkedWriterInline<_PEP_INFO_EX_TAG>> pTagInline;
+                std::unique_ptr<CMarkedWriterInline<CTagRecord>> pTagInline;
                 auto fnPipeline = [&](auto &pThread, auto &pInl, auto &vRec) {
                     if (m_tOutTxt != 0 || vRec.empty())
                         return;
                     auto fnHook = [&](auto &p) {
-                        p.reset(new typename std::decay_t<decltype(p)>::element_type(vRec, fileDat));
+                        p.reset(new typename std::decay_t<decltype(p)>::element_type(vRec, fileDat, _RangeFields()));
                         m_fnPublish = [&](size_t tFinal) { p->Publish(tFinal); };
                         m_fnFinishDat = [&] { p->Finish(vRec.size()); };
                     };
@@ -204,9 +205,14 @@ void CPeptide2ProDatCreater::_GenerateRePeptides(int nDatFlow)
                     calc = CPepCalcFunc(m_strAAListPath);
                 const uint32_t tDatNum = static_cast<uint32_t>(m_CMetaCreater.GetMetaItems().size());
                 auto fnMakeDigest = [&] { return _MakeDigest(calc); };
-                if (modes.eFlow == BuildFlow::Tag)
+                if (modes.eFlow == BuildFlow::Tag) {
                     _GenerateInto(m_vsDatExTagBlock, tProNum, tDatNum, fnMakeDigest);
-                else
+                    m_cTagDatNum = static_cast<uint8_t>(tDatNum);
+                    // Room for the largest range at once, as for the records.
+                    if (m_vsDatExTagBlock.size() > m_vtListPos.capacity())
+                        m_vtListPos.reserve(std::max(m_vsDatExTagBlock.size(), _LargestRangeRoom()));
+                    m_vtListPos.assign(m_vsDatExTagBlock.size(), 0u);
+                } else
                     _GenerateInto(m_vsDatBlock, tProNum, tDatNum, fnMakeDigest);
                 m_stMetaItem.tPepSQNum = static_cast<uint32_t>(m_vsDatBlock.empty() ? m_vsDatExTagBlock.size()
                                                                                     : m_vsDatBlock.size());
@@ -227,11 +233,17 @@ void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t t
 {
     // Records a local buffer holds before it is handed on: 256 KB of 32-byte records
     // (a core's cache), less with more than 32 threads, so that all of them stay within 8 MB.
-    const size_t LOCAL = std::clamp<size_t>((size_t(8) << 20) / sizeof(Rec) / std::max(1u, m_tThreads), 1024, 8192);
+    using Digested = typename DigestedRecord<Rec>::type;
+    const size_t LOCAL =
+        std::clamp<size_t>((size_t(8) << 20) / sizeof(Digested) / std::max(1u, m_tThreads), 1024, 8192);
     m_vtBinStarts.clear();
     CRecordLayout layout;
     const bool bLayout = m_tOutTxt == 0 && !m_vtRecordBins.empty();
-    std::vector<Rec> vSpill;
+    std::vector<Digested> vSpill;
+    auto fnAppend = [&](const std::vector<Digested> &v) {
+        for (const Digested &r : v)
+            vShared.push_back(Rec(r));
+    };
     if (bLayout) {
         layout.Plan(m_vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT, m_stMetaItem.tMinMass, m_stMetaItem.tMaxMass);
         // Room for the largest range at once: a buffer that grew range by range would be
@@ -243,22 +255,22 @@ void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t t
         PrefaultOnThreads(vShared.data(), layout.Capacity() * sizeof(Rec), _CoreThreads());
         vShared.resize(layout.Capacity());
     }
-    auto fnHandOn = [&](std::vector<Rec> &vLocal) {
+    auto fnHandOn = [&](std::vector<Digested> &vLocal) {
         if (bLayout)
             layout.Place(vShared.data(), vLocal.data(), vLocal.size(), vSpill);
         else
-            vShared.insert(vShared.end(), vLocal.begin(), vLocal.end());
+            fnAppend(vLocal);
         vLocal.clear();
     };
     if (m_tThreads > 1) {
         struct CState {
             CCleaveWayDigest digest;
             std::string strSQ;
-            std::vector<Rec> vLocal;
+            std::vector<Digested> vLocal;
         };
         std::mutex mtxHandOn;
         ForEachProtein(
-            m_tThreads, tProNum, [&] { return CState{fnMakeDigest(), std::string(), std::vector<Rec>()}; },
+            m_tThreads, tProNum, [&] { return CState{fnMakeDigest(), std::string(), std::vector<Digested>()}; },
             [&](CState &st, uint32_t i) {
                 proLoaderInPep2Pro->ReadProteinSQ(st.strSQ, i);
                 st.digest.Generate(st.strSQ, st.vLocal, static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i)), i,
@@ -279,25 +291,23 @@ void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t t
     } else {
         CCleaveWayDigest digest = fnMakeDigest();
         std::string strSQ;
-        std::vector<Rec> vLocal;
-        std::vector<Rec> &vInto = bLayout ? vLocal : vShared;
+        std::vector<Digested> vLocal;
         uint32_t tPercent = 0;
         for (uint32_t i = 0; i < tProNum; ++i) {
             _Progress(EBuildPhase::Generate, i, tProNum);
             _ShowProcess(tProNum, i, tPercent);
             proLoaderInPep2Pro->ReadProteinSQ(strSQ, i);
-            digest.Generate(strSQ, vInto, static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i)), i, tDatNum);
-            if (bLayout && vLocal.size() >= LOCAL)
+            digest.Generate(strSQ, vLocal, static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i)), i, tDatNum);
+            if (vLocal.size() >= LOCAL)
                 fnHandOn(vLocal);
         }
-        if (bLayout)
-            fnHandOn(vLocal);
+        fnHandOn(vLocal);
     }
     _Progress(EBuildPhase::Generate, tProNum, tProNum);
     if (bLayout) {
         vShared.resize(layout.Close(vShared.data(), m_vtBinStarts));
         if (!vSpill.empty()) { // a count did not hold: the records are sorted as one
-            vShared.insert(vShared.end(), vSpill.begin(), vSpill.end());
+            fnAppend(vSpill);
             m_vtBinStarts.clear();
         }
     }
@@ -387,7 +397,10 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
             auto fnEndGroup = [&] {
                 if (m_tPep2ProOffset > UINT32_MAX)
                     ThrowErr(CErrInfo(kClass, szStep, "Protein lists pass 4 GB!"));
-                vRec[tRep].tInvertedFilesPos = static_cast<uint32_t>(m_tPep2ProOffset);
+                if constexpr (std::is_same_v<Rec, CTagRecord>)
+                    m_vtListPos[tRep] = static_cast<uint32_t>(m_tPep2ProOffset);
+                else
+                    vRec[tRep].tInvertedFilesPos = static_cast<uint32_t>(m_tPep2ProOffset);
                 m_tPep2ProOffset += Pep2ProSize(m_stPep2Pro.tProNum);
                 _HandOnPep2Pro(bBatched, fpText.get());
                 ++m_stMetaItem.tUniquePepSQNum;
@@ -451,7 +464,7 @@ void CPeptide2ProDatCreater::_DeleteRePeptidesFlow1()
 void CPeptide2ProDatCreater::_DeleteRePeptidesFlow2()
 {
     _DeleteRePeptides(m_vsDatExTagBlock, "_DeleteRePeptidesFlow2", "Empty m_vsDatExTagBlock", true, true,
-                      [](const _PEP_INFO_EX_TAG &x, const _PEP_INFO_EX_TAG &y) {
+                      [](const CTagRecord &x, const CTagRecord &y) {
                           return x.tMass == y.tMass && x.lfTag == y.lfTag;
                       });
 }
@@ -483,9 +496,9 @@ void CPeptide2ProDatCreater::_AppendVPep2ProBlock(CIndexFile &file)
 namespace {
 // Writes the representatives (unique mark cleared) as 19-byte records.
 template <class Rec>
-void AppendMarked(std::vector<Rec> &vRec, CIndexFile &file)
+void AppendMarked(std::vector<Rec> &vRec, CIndexFile &file, const CRangeFields &fields)
 {
-    CMarkedWriter<Rec> writer(vRec, file);
+    CMarkedWriter<Rec> writer(vRec, file, fields);
     writer.WriteUpTo(vRec.size());
     writer.Flush();
 }
@@ -500,7 +513,7 @@ void CPeptide2ProDatCreater::_AppendDatBlocks(CIndexFile &file)
             if (m_fnFinishDat) // written while the lists were built: the rest, and its failure
                 std::exchange(m_fnFinishDat, nullptr)();
             else
-                AppendMarked(m_vsDatBlock, file);
+                AppendMarked(m_vsDatBlock, file, _RangeFields());
         });
     });
 }
@@ -514,7 +527,7 @@ void CPeptide2ProDatCreater::_AppendDatTagBlocks(CIndexFile &file)
             if (m_fnFinishDat) // written while the lists were built: the rest, and its failure
                 std::exchange(m_fnFinishDat, nullptr)();
             else
-                AppendMarked(m_vsDatExTagBlock, file);
+                AppendMarked(m_vsDatExTagBlock, file, _RangeFields());
         });
     });
 }
@@ -608,13 +621,14 @@ void CPeptide2ProDatCreater::_OutPutPeptideSQ(const std::string &strFileName, co
                                       rec.tInvertedFilesPos);
                 file.Write(buf, static_cast<size_t>(n));
             }
-            for (const _PEP_INFO_EX_TAG &rec : m_vsDatExTagBlock) {
+            for (size_t i = 0; i < m_vsDatExTagBlock.size(); ++i) {
+                const CTagRecord &rec = m_vsDatExTagBlock[i];
                 if (bUniqueOnly && !(rec.cMiss & PEP_UNIQUE_MARK))
                     continue;
                 fnRead(rec.tPos, rec.cLen);
                 int n = std::snprintf(buf, sizeof buf, "%lu\t\t%s\t\t%u\t\t%d\t\t%u\t\t%lf\n",
                                       static_cast<unsigned long>(rec.tMass), strSQ.c_str(), rec.tProID, rec.cMiss,
-                                      rec.tInvertedFilesPos, rec.lfTag);
+                                      m_vtListPos[i], rec.lfTag);
                 file.Write(buf, static_cast<size_t>(n));
             }
             file.Close();

@@ -95,9 +95,9 @@ public:
 
     size_t Capacity() const { return m_tCapacity; }
 
-    // Copies records into pBuf (Capacity() records); those without room go to vSpill.
-    template <class Rec>
-    void Place(Rec *pBuf, const Rec *p, size_t n, std::vector<Rec> &vSpill)
+    // Copies records into pBuf (Capacity() records), as Rec; those without room go to vSpill.
+    template <class Rec, class In>
+    void Place(Rec *pBuf, const In *p, size_t n, std::vector<In> &vSpill)
     {
         static_assert(std::is_trivially_copyable<Rec>::value, "records are copied as bytes");
         const size_t tFine = m_vtBinOf.size();
@@ -112,7 +112,12 @@ public:
                 vSpill.push_back(p[i]);
                 continue;
             }
-            std::memcpy(static_cast<void *>(pBuf + m_vtNext[k]++), &p[i], sizeof(Rec));
+            if constexpr (std::is_same_v<Rec, In>) {
+                std::memcpy(static_cast<void *>(pBuf + m_vtNext[k]++), &p[i], sizeof(Rec));
+            } else {
+                const Rec r(p[i]);
+                std::memcpy(static_cast<void *>(pBuf + m_vtNext[k]++), &r, sizeof(Rec));
+            }
         }
     }
 

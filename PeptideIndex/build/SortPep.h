@@ -75,9 +75,11 @@ struct SortPep {
 };
 
 // Tag-flow order: mass, then sequence tag, then protein number, then position,
-// then missed cleavages; no letters read.
+// then missed cleavages; no letters read. For the index records and the
+// builder's working records alike.
 struct SortPepTag {
-    bool operator()(const _PEP_INFO_EX_TAG &x, const _PEP_INFO_EX_TAG &y) const
+    template <class Rec>
+    bool operator()(const Rec &x, const Rec &y) const
     {
         if (x.tMass != y.tMass)
             return x.tMass < y.tMass;
