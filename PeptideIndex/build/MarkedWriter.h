@@ -25,7 +25,7 @@ namespace PeptideIndex {
 template <class Rec>
 class CMarkedWriter {
 public:
-    CMarkedWriter(std::vector<Rec> &vRec, CIndexFile &file, const CRangeFields &fields = {})
+    CMarkedWriter(std::vector<Rec> &vRec, CIndexFile &file, const CRangeFields &fields)
         : m_vRec(vRec), m_file(file), m_fields(fields), m_vcBuf(PEP_EX_RECORD_SIZE * 65536)
     {
     }
@@ -68,7 +68,7 @@ private:
 template <class Rec>
 class CMarkedWriterInline {
 public:
-    CMarkedWriterInline(std::vector<Rec> &vRec, CIndexFile &file, const CRangeFields &fields = {})
+    CMarkedWriterInline(std::vector<Rec> &vRec, CIndexFile &file, const CRangeFields &fields)
         : m_writer(vRec, file, fields)
     {
     }
@@ -103,7 +103,7 @@ private:
 template <class Rec>
 class CMarkedWriterThread {
 public:
-    CMarkedWriterThread(std::vector<Rec> &vRec, CIndexFile &file, const CRangeFields &fields = {})
+    CMarkedWriterThread(std::vector<Rec> &vRec, CIndexFile &file, const CRangeFields &fields)
         : m_writer(vRec, file, fields)
     {
         m_thread = std::thread([this] { _Run(); });

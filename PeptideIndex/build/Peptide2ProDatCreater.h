@@ -12,6 +12,7 @@
 #include "ProteinRandomReaderFactory.h"
 #include "TagRecord.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -117,8 +118,21 @@ public:
     void _EmptyContent();
     // Records the largest range's layout holds (0: no counts).
     size_t _LargestRangeRoom() const;
+    // Room for tNeed, and at once for the largest range: a buffer that grew range by
+    // range would be allocated again and its fresh pages faulted again (slow on
+    // virtual machines). True when it was allocated.
+    template <class T>
+    bool _ReserveForRanges(std::vector<T> &v, size_t tNeed) const
+    {
+        if (tNeed <= v.capacity())
+            return false;
+        v.reserve(std::max(tNeed, _LargestRangeRoom()));
+        return true;
+    }
+    // The range being built: the meta file gets its item once it is written.
+    uint32_t _RangeNumber() const { return static_cast<uint32_t>(m_CMetaCreater.GetMetaItems().size()); }
     // What the range file's writer adds to the tag flow's working records.
-    CRangeFields _RangeFields() const { return CRangeFields{&m_vtListPos, m_cTagDatNum}; }
+    CRangeFields _RangeFields() const { return CRangeFields{&m_vtListPos, static_cast<uint8_t>(_RangeNumber())}; }
     // The threads that gain something: --threads, but no more than the cores.
     unsigned _CoreThreads() const;
 
@@ -157,7 +171,6 @@ private:
     std::vector<_PEP_INFO_EX> m_vsDatBlock;
     std::vector<CTagRecord> m_vsDatExTagBlock;
     std::vector<uint32_t> m_vtListPos; // tag flow: per record, its list's offset (representatives)
-    uint8_t m_cTagDatNum = 0;          // tag flow: the range number the records were made with
     _PEP2PRO m_stPep2Pro;
     // Lists waiting to be written, already in file form; flushed every m_tPep2ProSize lists.
     std::vector<unsigned char> m_vcPep2ProBatch;
@@ -207,7 +220,7 @@ private:
         CBuildProgress st;
         st.ePhase = ePhase;
         if (ePhase != EBuildPhase::Count) {
-            st.tRange = m_CMetaCreater.GetMetaItems().size();
+            st.tRange = _RangeNumber();
             st.tRangeNum = m_vdfMassRange.empty() ? 0 : m_vdfMassRange.size() - 1;
         }
         st.tDone = tDone;

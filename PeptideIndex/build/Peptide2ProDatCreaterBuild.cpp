@@ -203,14 +203,11 @@ void CPeptide2ProDatCreater::_GenerateRePeptides(int nDatFlow)
                 CPepCalcFunc calc;
                 if (!m_strAAListPath.empty())
                     calc = CPepCalcFunc(m_strAAListPath);
-                const uint32_t tDatNum = static_cast<uint32_t>(m_CMetaCreater.GetMetaItems().size());
+                const uint32_t tDatNum = _RangeNumber();
                 auto fnMakeDigest = [&] { return _MakeDigest(calc); };
                 if (modes.eFlow == BuildFlow::Tag) {
                     _GenerateInto(m_vsDatExTagBlock, tProNum, tDatNum, fnMakeDigest);
-                    m_cTagDatNum = static_cast<uint8_t>(tDatNum);
-                    // Room for the largest range at once, as for the records.
-                    if (m_vsDatExTagBlock.size() > m_vtListPos.capacity())
-                        m_vtListPos.reserve(std::max(m_vsDatExTagBlock.size(), _LargestRangeRoom()));
+                    _ReserveForRanges(m_vtListPos, m_vsDatExTagBlock.size());
                     m_vtListPos.assign(m_vsDatExTagBlock.size(), 0u);
                 } else
                     _GenerateInto(m_vsDatBlock, tProNum, tDatNum, fnMakeDigest);
@@ -246,12 +243,8 @@ void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t t
     };
     if (bLayout) {
         layout.Plan(m_vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT, m_stMetaItem.tMinMass, m_stMetaItem.tMaxMass);
-        // Room for the largest range at once: a buffer that grew range by range would be
-        // allocated again and its fresh pages faulted again (slow on virtual machines).
-        if (layout.Capacity() > vShared.capacity()) {
-            vShared.reserve(std::max(layout.Capacity(), _LargestRangeRoom()));
+        if (_ReserveForRanges(vShared, layout.Capacity()))
             AskHugePages(vShared.data(), vShared.capacity() * sizeof(Rec));
-        }
         PrefaultOnThreads(vShared.data(), layout.Capacity() * sizeof(Rec), _CoreThreads());
         vShared.resize(layout.Capacity());
     }

@@ -112,12 +112,7 @@ public:
                 vSpill.push_back(p[i]);
                 continue;
             }
-            if constexpr (std::is_same_v<Rec, In>) {
-                std::memcpy(static_cast<void *>(pBuf + m_vtNext[k]++), &p[i], sizeof(Rec));
-            } else {
-                const Rec r(p[i]);
-                std::memcpy(static_cast<void *>(pBuf + m_vtNext[k]++), &r, sizeof(Rec));
-            }
+            pBuf[m_vtNext[k]++] = Rec(p[i]);
         }
     }
 

@@ -143,15 +143,15 @@ TEST(RecordLayout, UnfilledRoomIsSqueezedOut)
             // Bins in mass order: none holds a record heavier than one of the next bin.
             uint32_t tHeaviest = 0;
             for (size_t k = 0; k + 1 < placed.vtStarts.size(); ++k) {
-                uint32_t tLightest = UINT32_MAX, tMax = 0;
+                uint32_t tLightest = UINT32_MAX, tBinHeaviest = 0;
                 for (size_t i = placed.vtStarts[k]; i < placed.vtStarts[k + 1]; ++i) {
                     tLightest = std::min(tLightest, placed.vRec[i].tMass);
-                    tMax = std::max(tMax, placed.vRec[i].tMass);
+                    tBinHeaviest = std::max(tBinHeaviest, placed.vRec[i].tMass);
                 }
                 if (placed.vtStarts[k] == placed.vtStarts[k + 1])
                     continue;
                 ASSERT_LT(tHeaviest, tLightest) << "bin " << k << ", bins of " << tGroup;
-                tHeaviest = tMax;
+                tHeaviest = tBinHeaviest;
             }
             SortMassBins(placed.vRec, placed.vtStarts, Less(), 2);
             EXPECT_EQ(Positions(placed.vRec), Positions(vRange)) << "bins of " << tGroup;
