@@ -8,6 +8,7 @@
 # Options are given to both; "--threads" is dropped for B when B does not know it.
 # The builds write into BENCH_DIR (default /dev/shm when there is one): on a disk, the
 # write-back of one build's files slows the next build and blurs the comparison.
+# Set KEEP_OLD=1 to time rebuilds over the previous run's index instead.
 set -euo pipefail
 A=$(realpath "$1")
 B=$(realpath "$2")
@@ -36,6 +37,11 @@ fi
 one() { # program dir args... -> "wall cpu rss_mb"
     local prog=$1 dir=$2
     shift 2
+    # Every build starts in a folder holding only the database, as a first build does: a
+    # program that builds aside and replaces the old index last (as IndexBuild does since
+    # b4ae1ac) would otherwise write all its files into fresh memory while the old ones
+    # still hold theirs, and one that overwrites in place would not.
+    [ "${KEEP_OLD:-0}" = 1 ] || find "$dir" -mindepth 1 ! -name DB.fasta -delete
     /usr/bin/time -f "%e %U %S %M" -o "$WORK/time.txt" "$prog" --quiet "$@" "$dir/DB.fasta" > /dev/null 2>&1
     awk '{ printf "%s %.3f %.1f\n", $1, $2 + $3, $4 / 1024 }' "$WORK/time.txt"
 }
