@@ -54,32 +54,41 @@ void CDigestCore::Prepare(const std::string &strSQ, const proteomics_sdk::CEnzym
     m_vlfPrefix.resize(n + 1);
     double *W = m_vlfPrefix.data();
     W[0] = 0.0;
-    for (size_t i = 0; i < n; ++i)
-        W[i + 1] = W[i] + m_lfMass[s[i]];
-
     m_vtCut.clear();
     std::memset(m_cClass, 0, sizeof m_cClass);
     m_bNTerm = false;
-    if (pEnzyme == nullptr)
+    // The running sum stays in a register (as W[i] it would go through memory at
+    // every residue); the additions are the same, in the same order.
+    double lfSum = 0.0;
+    if (pEnzyme == nullptr) {
+        for (size_t i = 0; i < n; ++i)
+            W[i + 1] = lfSum += m_lfMass[s[i]];
         return;
+    }
     m_bNTerm = pEnzyme->m_bNTerm;
     for (char c : pEnzyme->m_strCleave)
         m_cClass[static_cast<unsigned char>(c)] |= CLASS_CLEAVE;
     for (char c : pEnzyme->m_strNotCleave)
         m_cClass[static_cast<unsigned char>(c)] |= CLASS_BLOCK;
-    const size_t tShift = m_bNTerm ? 0 : 1;
     if (n == 0)
         return;
-    // Branch-free: every position is written, and kept when it is a cut.
+    static_assert(CLASS_CLEAVE == 1 && CLASS_BLOCK == 2, "the cut test below reads the classes as bits");
+    const uint32_t tShift = m_bNTerm ? 0 : 1;
+    // One loop for the prefix masses and the cuts: the cut test fills the wait on
+    // each addition. Branch-free: every position is written, and kept when it is a
+    // cut (a cleavage residue not followed by a blocking one); cut residues are too
+    // irregular for a branch to be predicted.
     m_vtCut.resize(n);
     uint32_t *pCut = m_vtCut.data();
     size_t nCut = 0;
     for (size_t i = 0; i + 1 < n; ++i) {
-        pCut[nCut] = static_cast<uint32_t>(i + tShift);
-        nCut += (m_cClass[s[i]] & CLASS_CLEAVE) && !(m_cClass[s[i + 1]] & CLASS_BLOCK);
+        W[i + 1] = lfSum += m_lfMass[s[i]];
+        pCut[nCut] = static_cast<uint32_t>(i) + tShift;
+        nCut += m_cClass[s[i]] & ~(m_cClass[s[i + 1]] >> 1) & 1u;
     }
-    pCut[nCut] = static_cast<uint32_t>(n - 1 + tShift);
-    nCut += (m_cClass[s[n - 1]] & CLASS_CLEAVE) != 0;
+    W[n] = lfSum + m_lfMass[s[n - 1]];
+    pCut[nCut] = static_cast<uint32_t>(n - 1) + tShift;
+    nCut += m_cClass[s[n - 1]] & CLASS_CLEAVE;
     m_vtCut.resize(nCut);
 }
 
