@@ -1,6 +1,5 @@
 // Set-up, loading, step reporting and mass partition of the main builder.
 #include "Peptide2ProDatCreater.h"
-#include "HugePages.h"
 #include "ProteinWorkers.h"
 
 #include "CleaveWayDigest.h"
@@ -258,15 +257,11 @@ void CPeptide2ProDatCreater::_CutMassRanges(int nDatFlow)
     std::cout << "Peptide struct size: " << tSize << std::endl;
     const bool bOneRange = static_cast<uint64_t>(nPepNum) * tSize <= m_tMaxMemorySize;
     const uint64_t tReserve = bOneRange ? static_cast<uint64_t>(nPepNum) : m_tMaxMemorySize / tSize;
-    // One buffer for every range, on huge pages where the system gives them:
-    // filling it then costs a fault per 2 MB instead of one per 4 KB.
-    if (bTag) {
+    // One buffer for every range.
+    if (bTag)
         m_vsDatExTagBlock.reserve(static_cast<size_t>(tReserve));
-        AskHugePages(m_vsDatExTagBlock.data(), m_vsDatExTagBlock.capacity() * sizeof(CTagRecord));
-    } else {
+    else
         m_vsDatBlock.reserve(static_cast<size_t>(tReserve));
-        AskHugePages(m_vsDatBlock.data(), m_vsDatBlock.capacity() * tSize);
-    }
     std::cout << (bTag ? "" : (bOneRange ? "(one time)" : "(several times)")) << szVector << tReserve << std::endl;
     CMassPartition rule;
     rule.lfMinMass = m_pFilter->GetMinPepMass();

@@ -120,14 +120,12 @@ public:
     size_t _LargestRangeRoom() const;
     // Room for tNeed, and at once for the largest range: a buffer that grew range by
     // range would be allocated again and its fresh pages faulted again (slow on
-    // virtual machines). True when it was allocated.
+    // virtual machines).
     template <class T>
-    bool _ReserveForRanges(std::vector<T> &v, size_t tNeed) const
+    void _ReserveForRanges(std::vector<T> &v, size_t tNeed) const
     {
-        if (tNeed <= v.capacity())
-            return false;
-        v.reserve(std::max(tNeed, _LargestRangeRoom()));
-        return true;
+        if (tNeed > v.capacity())
+            v.reserve(std::max(tNeed, _LargestRangeRoom()));
     }
     // The range being built: the meta file gets its item once it is written.
     uint32_t _RangeNumber() const { return static_cast<uint32_t>(m_CMetaCreater.GetMetaItems().size()); }

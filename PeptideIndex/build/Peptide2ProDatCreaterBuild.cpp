@@ -1,7 +1,7 @@
 // Generation, duplicate removal, sorting and writing of the main builder.
 #include "Peptide2ProDatCreater.h"
 #include "IndexSource.h"
-#include "HugePages.h"
+#include "FreshPages.h"
 #include "MarkedWriter.h"
 #include "MassSort.h"
 #include "ProteinWorkers.h"
@@ -243,8 +243,7 @@ void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t t
     };
     if (bLayout) {
         layout.Plan(m_vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT, m_stMetaItem.tMinMass, m_stMetaItem.tMaxMass);
-        if (_ReserveForRanges(vShared, layout.Capacity()))
-            AskHugePages(vShared.data(), vShared.capacity() * sizeof(Rec));
+        _ReserveForRanges(vShared, layout.Capacity());
         PrefaultOnThreads(vShared.data(), layout.Capacity() * sizeof(Rec), _CoreThreads());
         vShared.resize(layout.Capacity());
     }
