@@ -55,8 +55,72 @@ int MassSpread(const Rec *p, size_t n, uint32_t &tMin)
     return nBits;
 }
 
+// Whether Less orders records of one mass by their sequence tag first (Less::TAG_FIRST).
+template <class Less, class = void> struct TagFirst : std::false_type {
+};
+template <class Less> struct TagFirst<Less, std::void_t<decltype(Less::TAG_FIRST)>> : std::true_type {
+};
+
+// Runs shorter than this are sorted by the comparator alone.
+constexpr size_t LONG_RUN = 24;
+
+// A long run of one mass under a tag-first order (semi- and non-specific digestion
+// give runs of hundreds of isobaric peptides): one counting pass on the highest
+// bits in which the run's tags differ puts them into buckets in tag order, mostly
+// of one record, and the comparator sorts each bucket (its tie-breaks included).
+// The comparator alone spends most of its time on mispredicted tag comparisons.
 template <class Rec, class Less>
-void SortEqualMassRuns(Rec *p, size_t n, Less &less)
+void SortLongRunByTag(Rec *p, size_t n, Less &less, Rec *pScratch)
+{
+    // Order-preserving integer image of a tag.
+    auto fnKey = [](double lf) {
+        lf += 0.0; // -0 as +0: the comparator holds them equal
+        uint64_t u;
+        std::memcpy(&u, &lf, sizeof u);
+        return (u >> 63) ? ~u : (u | (uint64_t(1) << 63));
+    };
+    uint64_t tLo = UINT64_MAX, tHi = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t t = fnKey(p[i].lfTag);
+        tLo = std::min(tLo, t);
+        tHi = std::max(tHi, t);
+    }
+    if (tLo == tHi) { // one tag: the tie-breaks alone
+        std::sort(p, p + n, less);
+        return;
+    }
+    int nDigit = 1;
+    while (nDigit < MAX_DIGIT_BITS && (size_t(1) << nDigit) < 2 * n)
+        ++nDigit;
+    const int nSpread = 64 - __builtin_clzll(tHi - tLo);
+    const int nShift = std::max(nSpread - nDigit, 0);
+    uint32_t atCount[(size_t(1) << MAX_DIGIT_BITS) + 1];
+    const size_t tBuckets = size_t(1) << nDigit;
+    std::fill(atCount, atCount + tBuckets + 1, 0u);
+    for (size_t i = 0; i < n; ++i)
+        ++atCount[((fnKey(p[i].lfTag) - tLo) >> nShift) + 1];
+    for (size_t d = 0; d < tBuckets; ++d)
+        atCount[d + 1] += atCount[d];
+    uint32_t atNext[size_t(1) << MAX_DIGIT_BITS];
+    std::copy(atCount, atCount + tBuckets, atNext);
+    for (size_t i = 0; i < n; ++i)
+        std::memcpy(static_cast<void *>(pScratch + atNext[(fnKey(p[i].lfTag) - tLo) >> nShift]++), &p[i],
+                    sizeof(Rec));
+    for (size_t d = 0; d < tBuckets; ++d) {
+        const uint32_t tBegin = atCount[d], tEnd = atCount[d + 1];
+        if (tEnd - tBegin == 2) {
+            if (less(pScratch[tBegin + 1], pScratch[tBegin]))
+                std::swap(pScratch[tBegin], pScratch[tBegin + 1]);
+        } else if (tEnd - tBegin > 2) {
+            std::sort(pScratch + tBegin, pScratch + tEnd, less);
+        }
+    }
+    std::memcpy(static_cast<void *>(p), pScratch, n * sizeof(Rec));
+}
+
+// pScratch: room for n records (used by long runs under a tag-first order).
+template <class Rec, class Less>
+void SortEqualMassRuns(Rec *p, size_t n, Less &less, Rec *pScratch)
 {
     for (size_t i = 0; i < n;) {
         size_t j = i + 1;
@@ -66,6 +130,13 @@ void SortEqualMassRuns(Rec *p, size_t n, Less &less)
             if (less(p[i + 1], p[i]))
                 std::swap(p[i], p[i + 1]);
         } else if (j - i > 2) {
+            if constexpr (TagFirst<Less>::value) {
+                if (j - i >= LONG_RUN) {
+                    SortLongRunByTag(p + i, j - i, less, pScratch);
+                    i = j;
+                    continue;
+                }
+            }
             std::sort(p + i, p + j, less);
         }
         i = j;
@@ -116,7 +187,7 @@ void SortPartByDigits(Rec *p, size_t n, Less &less, std::vector<Rec> &vScratch)
     }
     if (pFrom != p)
         std::memcpy(static_cast<void *>(p), pFrom, n * sizeof(Rec));
-    SortEqualMassRuns(p, n, less);
+    SortEqualMassRuns(p, n, less, vScratch.data());
 }
 
 // Splits n records in place into 256 parts by bits nShift..nShift+7 of

@@ -78,6 +78,7 @@ struct SortPep {
 // then missed cleavages; no letters read. For the index records and the
 // builder's working records alike.
 struct SortPepTag {
+    static constexpr bool TAG_FIRST = true; // after the mass: the sort may bucket by tag first
     template <class Rec>
     bool operator()(const Rec &x, const Rec &y) const
     {

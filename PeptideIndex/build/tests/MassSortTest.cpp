@@ -3,10 +3,13 @@
 // masses spread over the whole u32 range, tiny inputs.
 #include "MassSort.h"
 #include "PeptideIndex.h"
+#include "SortPep.h"
+#include "TagRecord.h"
 #include "TagRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 using namespace PeptideIndex;
@@ -65,6 +68,54 @@ TEST(MassSort, EqualsTheComparatorsOrderOnAnyThreads)
             std::vector<_PEP_INFO_EX_TAG> v = vInput;
             SortByMass(v, Less(), tThreads);
             EXPECT_TRUE(SameOrder(v, vExpect)) << tThreads << " threads";
+        }
+    }
+}
+
+// Long runs of one mass under the index's tag-first order are bucketed by tag
+// before the comparator sorts each bucket: the order must still be exactly the
+// comparator's, whatever the tags look like.
+TEST(MassSort, LongEqualMassRunsKeepTheTagOrder)
+{
+    std::mt19937 rng(5);
+    struct Case {
+        const char *szName;
+        double (*fnTag)(std::mt19937 &);
+    };
+    const Case vCases[] = {
+        {"tags close together", [](std::mt19937 &r) { return 250.0 + (r() % 100000) * 1e-9; }},
+        {"few distinct tags", [](std::mt19937 &r) { return 80.0 + double(r() % 4); }},
+        {"negative, zero and both signs of zero",
+         [](std::mt19937 &r) {
+             const double a[] = {-3.5, -1e-300, -0.0, 0.0, 1e-300, 7.25};
+             return a[r() % 6];
+         }},
+        {"tags over many magnitudes",
+         [](std::mt19937 &r) { return std::ldexp(double(r() % 1000 + 1), int(r() % 60) - 30); }},
+        {"one cluster and one outlier", [](std::mt19937 &r) { return (r() % 500 == 0) ? 1e6 : 42.0 + (r() % 7) * 1e-12; }},
+    };
+    for (const Case &c : vCases) {
+        SCOPED_TRACE(c.szName);
+        // 40,000 records on 60 masses: runs of several hundred.
+        std::vector<CTagRecord> vInput(40000);
+        for (size_t i = 0; i < vInput.size(); ++i) {
+            CTagRecord &r = vInput[i];
+            r.tMass = 50000000 + static_cast<uint32_t>(rng() % 60) * 977;
+            r.lfTag = c.fnTag(rng);
+            r.tProID = static_cast<uint32_t>(rng() % 30);
+            r.tPos = static_cast<uint32_t>(i); // ties end here: the order is strict
+            r.cLen = 9;
+            r.cMiss = 0;
+        }
+        std::vector<CTagRecord> vExpect = vInput;
+        std::sort(vExpect.begin(), vExpect.end(), SortPepTag());
+        for (unsigned tThreads : {1u, 2u}) {
+            std::vector<CTagRecord> v = vInput;
+            SortByMass(v, SortPepTag(), tThreads);
+            bool bSame = true;
+            for (size_t i = 0; i < v.size() && bSame; ++i)
+                bSame = v[i].tPos == vExpect[i].tPos; // positions tell the records apart
+            EXPECT_TRUE(bSame) << tThreads << " threads";
         }
     }
 }
