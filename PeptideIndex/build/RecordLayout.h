@@ -112,7 +112,10 @@ public:
                 vSpill.push_back(p[i]);
                 continue;
             }
-            pBuf[m_vtNext[k]++] = Rec(p[i]);
+            if constexpr (std::is_same<Rec, In>::value)
+                pBuf[m_vtNext[k]++] = p[i];
+            else
+                pBuf[m_vtNext[k]++].Assign(p[i]); // in place: see CTagRecord::Assign
         }
     }
 

@@ -31,20 +31,22 @@ struct CTagRecord {
     double lfTag;
 
     CTagRecord() = default;
-    // Mass, position, protein and tag lie where the index record has them: one
-    // copy of 24 bytes, then the two small fields.
-    explicit CTagRecord(const _PEP_INFO_EX_TAG &r)
+    explicit CTagRecord(const _PEP_INFO_EX_TAG &r) { Assign(r); }
+    // Field by field into this record's own place: a record built aside and
+    // then copied whole would be read back over its just-written small fields,
+    // which the processor cannot forward (a stall per record).
+    void Assign(const _PEP_INFO_EX_TAG &r)
     {
-        std::memcpy(static_cast<void *>(this), &r, sizeof(CTagRecord));
+        tMass = r.tMass;
+        tPos = r.tPos;
+        tProID = r.tProID;
         cLen = r.cLen;
         cMiss = r.cMiss;
+        lfTag = r.lfTag;
     }
 };
 static_assert(sizeof(CTagRecord) == 24, "CTagRecord is meant to save a quarter of the index record");
 static_assert(std::is_trivially_copyable<CTagRecord>::value, "records are moved as bytes");
-static_assert(offsetof(CTagRecord, tProID) == offsetof(_PEP_INFO_EX_TAG, tProID) &&
-                  offsetof(CTagRecord, lfTag) == offsetof(_PEP_INFO_EX_TAG, lfTag),
-              "the copy in the constructor relies on the common fields' places");
 
 // The record digestion makes for a working record type (the same but for CTagRecord).
 template <class Rec> struct DigestedRecord {

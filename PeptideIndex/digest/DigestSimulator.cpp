@@ -37,14 +37,13 @@ struct CExSink {
     uint32_t tPosBase, tProID, tDatNum;
     void operator()(size_t a, size_t b, double lfMass, size_t tMiss)
     {
-        _PEP_INFO_EX r;
+        _PEP_INFO_EX &r = v.emplace_back();
         r.tMass = RoundPepMass(lfMass);
         r.tPos = tPosBase + static_cast<uint32_t>(a);
         r.tProID = tProID;
         r.cLen = static_cast<uint8_t>(b - a);
         r.cMiss = static_cast<uint8_t>(tMiss);
         r.cDatNum = static_cast<uint8_t>(tDatNum);
-        v.push_back(r);
     }
 };
 
@@ -88,15 +87,15 @@ struct CTagSink {
     }
     void operator()(size_t a, size_t b, double lfMass, size_t tMiss)
     {
-        _PEP_INFO_EX_TAG r;
+        const double lfTag = Tag(a, b);
+        _PEP_INFO_EX_TAG &r = v.emplace_back();
         r.tMass = RoundPepMass(lfMass);
         r.tPos = tPosBase + static_cast<uint32_t>(a);
         r.tProID = tProID;
-        r.lfTag = Tag(a, b);
+        r.lfTag = lfTag;
         r.cLen = static_cast<uint8_t>(b - a);
         r.cMiss = static_cast<uint8_t>(tMiss);
         r.cDatNum = static_cast<uint8_t>(tDatNum);
-        v.push_back(r);
     }
 };
 
