@@ -124,8 +124,10 @@ public:
     template <class T>
     void _ReserveForRanges(std::vector<T> &v, size_t tNeed) const
     {
-        if (tNeed > v.capacity())
+        if (tNeed > v.capacity()) {
+            v.clear(); // what it holds is refilled: a copy would fault in a second buffer
             v.reserve(std::max(tNeed, _LargestRangeRoom()));
+        }
     }
     // The range being built: the meta file gets its item once it is written.
     uint32_t _RangeNumber() const { return static_cast<uint32_t>(m_CMetaCreater.GetMetaItems().size()); }

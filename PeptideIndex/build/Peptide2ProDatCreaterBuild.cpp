@@ -39,8 +39,7 @@ const char *const kUnknown = "Caught an unkown exception!";
 
 void CPeptide2ProDatCreater::_EmptyContent()
 {
-    m_vsDatBlock.clear();
-    m_vsDatExTagBlock.clear();
+    // The record vectors are emptied (or refilled) by generation.
     m_vtListPos.clear();
     m_vtBinStarts.clear();
 }
@@ -245,7 +244,11 @@ void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t t
         layout.Plan(m_vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT, m_stMetaItem.tMinMass, m_stMetaItem.tMaxMass);
         _ReserveForRanges(vShared, layout.Capacity());
         PrefaultOnThreads(vShared.data(), layout.Capacity() * sizeof(Rec), _CoreThreads());
+        // The previous range's records are overwritten where they lie (Close keeps only
+        // placed records): only room beyond them is zeroed.
         vShared.resize(layout.Capacity());
+    } else {
+        vShared.clear();
     }
     auto fnHandOn = [&](std::vector<Digested> &vLocal) {
         if (bLayout)
