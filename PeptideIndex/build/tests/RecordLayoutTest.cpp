@@ -49,7 +49,11 @@ CPlaced Place(const std::vector<_PEP_INFO_EX_TAG> &v, const std::vector<uint32_t
     CRecordLayout layout;
     layout.Plan(vtCounts, kOrigin, kShift, tMin, tMax, tGroup);
     CPlaced placed;
-    placed.vRec.resize(layout.Capacity());
+    // The buffer holds an earlier range's records, as a builder's does: none may reach the result.
+    _PEP_INFO_EX_TAG stale;
+    stale.tMass = tMin;
+    stale.tPos = UINT32_MAX;
+    placed.vRec.assign(layout.Capacity(), stale);
     for (size_t i = 0; i < v.size(); i += 1000)
         layout.Place(placed.vRec.data(), v.data() + i, std::min<size_t>(1000, v.size() - i), placed.vSpill);
     placed.vRec.resize(layout.Close(placed.vRec.data(), placed.vtStarts));
