@@ -257,11 +257,6 @@ void CPeptide2ProDatCreater::_CutMassRanges(int nDatFlow)
     std::cout << "Peptide struct size: " << tSize << std::endl;
     const bool bOneRange = static_cast<uint64_t>(nPepNum) * tSize <= m_tMaxMemorySize;
     const uint64_t tReserve = bOneRange ? static_cast<uint64_t>(nPepNum) : m_tMaxMemorySize / tSize;
-    // One buffer for every range.
-    if (bTag)
-        m_vsDatExTagBlock.reserve(static_cast<size_t>(tReserve));
-    else
-        m_vsDatBlock.reserve(static_cast<size_t>(tReserve));
     std::cout << (bTag ? "" : (bOneRange ? "(one time)" : "(several times)")) << szVector << tReserve << std::endl;
     CMassPartition rule;
     rule.lfMinMass = m_pFilter->GetMinPepMass();
@@ -274,6 +269,12 @@ void CPeptide2ProDatCreater::_CutMassRanges(int nDatFlow)
     rule.eCarry = BinCarry::NextRange; // an empty range would fail the build
     rule.eRounding = BoundRounding::Exact;
     m_vdfMassRange = PartitionMassBins(m_vtPepNum, rule);
+    // One buffer for every range, once: room for the largest range's layout too (its edge
+    // bins can pass the budget's count), so that no range moves it and faults in a second one.
+    if (bTag)
+        _ReserveForRanges(m_vsDatExTagBlock, static_cast<size_t>(tReserve));
+    else
+        _ReserveForRanges(m_vsDatBlock, static_cast<size_t>(tReserve));
 }
 
 void CPeptide2ProDatCreater::_ShowMassRangAndPepNum()
