@@ -342,7 +342,7 @@ void CMemoryRandomReader::Open(const std::string &strWorkDir, const std::string 
             ThrowErr(err);
         }
     }
-    m_strDBPath = std::move(strPath);
+    _SetDBPath(std::move(strPath));
     m_sqBuffer.Swap(parser.m_sqBuffer);
     m_vtProPos = std::move(parser.m_vtProPos);
     m_strAC = std::move(parser.m_strAC);

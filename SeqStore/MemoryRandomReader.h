@@ -30,7 +30,6 @@ public:
     std::string GetProteinAC(size_t tProID) const override;
 
     size_t GetProteinLen(size_t tProID) const;
-    const std::string &GetDBPath() const { return m_strDBPath; }
     // Bytes Open reads at a time (at least 1); small values let tests put
     // chunk boundaries anywhere in a file.
     void SetChunkSize(size_t tBytes) { m_tChunkSize = tBytes ? tBytes : 1; }
@@ -43,7 +42,6 @@ private:
 
     size_t m_tMaxPos;
     size_t m_tChunkSize;
-    std::string m_strDBPath;
     CSQBuffer m_sqBuffer;            // residue buffer with gaps
     std::vector<size_t> m_vtProPos;  // gap offset of each protein, plus the final gap
     std::string m_strAC;             // every accession, one after another

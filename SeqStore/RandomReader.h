@@ -45,6 +45,8 @@ public:
     // tells an index whether the database is still the one it was built from.
     // Computed once per Open, on first use.
     uint64_t GetResidueChecksum() const;
+    // The database file the last Open read (empty before one).
+    const std::string &GetDBPath() const { return m_strDBPath; }
 
 protected:
     CRandomReader() = default;
@@ -59,9 +61,11 @@ protected:
         m_tSQSize = tSize;
         m_bChecksum = false;
     }
+    void _SetDBPath(std::string strPath) { m_strDBPath = std::move(strPath); }
     [[noreturn]] void _ThrowBadRange(const char *szMethod, size_t tPos, size_t tLen) const;
 
 private:
+    std::string m_strDBPath;
     const char *m_pSQ = nullptr;
     size_t m_tSQSize = 0;
     mutable uint64_t m_tChecksum = 0;

@@ -12,7 +12,8 @@ took() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "(%.2f s)\n", b - a }'; }
 echo "== Step 1: peptide masses from the amino-acid table"
 echo "   PepMass weighs residue sums; the built-in table equals the shipped share/aa.ini, and an"
 echo "   edited copy changes a residue (here carbamidomethyl cysteine, C = 160.03065 Da). The (int)"
-echo "   columns are the integer masses the index stores: sums of the residues' integer masses (1e-5 Da units)."
+echo "   columns are sums of the residues' integer masses (1e-5 Da units, each truncated); the index"
+echo "   stores a peptide's exact mass rounded to 1e-5 Da instead (SAMPLER: 78439014, not 78439010)."
 PEPTIDES="SAMPLER LVNELTEFAK HLVDEPQNLIK YLYEIAR CAMPLER"
 "$ABS_BIN/PepMass" $PEPTIDES
 sed 's/^C=Cys Cysteine [^ ]* [^ ]*/C=Cys Cysteine_CAM 160.03065 160.1598/' "$SHARE/aa.ini" > "$DEMO/aa_cam.ini"
@@ -29,8 +30,8 @@ t=$(now)
 (cd "$DEMO" && "$ABS_BIN/IndexBuild" --mass2pep DB.fasta | sed 's/^/   /')
 echo "   $(took "$t")"
 echo
-echo "   The index's meta file, as text (DB.Trypsin.mono.meta.txt):"
-sed 's/^/     /' "$DEMO/DB.Trypsin.mono.meta.txt"
+echo "   How the index was made, as it records it (PeptideWindow --info):"
+"$ABS_BIN/PeptideWindow" --info "$DEMO/DB.Trypsin.mono.meta" | sed 's/^/     /'
 echo
 
 echo "== Step 3: reading a mass window back as a search program does (1000.450-1000.455 Da)"

@@ -18,6 +18,7 @@ struct CBuildProgress {
     EBuildPhase ePhase = EBuildPhase::Count;
     size_t tRange = 0, tRangeNum = 0; // range being built (from 0) and their number; 0 of 0 while counting
     size_t tDone = 0, tTotal = 0;     // proteins or peptides of this phase
+    size_t tDistinct = 0;             // collapsing: distinct peptides written so far
 };
 
 using BuildProgressFn = std::function<void(const CBuildProgress &)>;

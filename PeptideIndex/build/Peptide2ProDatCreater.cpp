@@ -298,4 +298,24 @@ void CPeptide2ProDatCreater::_ShowMassRangAndPepNum()
     });
 }
 
+CBuildSettings CPeptide2ProDatCreater::_Settings() const
+{
+    const _META_HEAD &stHead = m_CMetaCreater.GetMetaHead();
+    CBuildSettings settings;
+    settings.enzyme = m_enzyme;
+    settings.eWay = ToCleaveWay(m_tCleaveWay);
+    settings.tMissed = m_pFilter->GetMaxMissedClvg();
+    settings.tMinLen = m_pFilter->GetMinPepLength();
+    // Non-specific digestion keeps peptides shorter than the filter's maximum.
+    settings.tMaxLen = m_pFilter->GetMaxPepLength() - (settings.eWay == CleaveWay::Non ? 1 : 0);
+    settings.lfMinMass = double(stHead.tMinMass) / m_tMultiplier;
+    settings.lfMaxMass = double(stHead.tMaxMass) / m_tMultiplier;
+    settings.bMono = stHead.bMono;
+    settings.bMetRemoval = settings.eWay == CleaveWay::Specific;
+    settings.bProteinLists = true;
+    settings.strAAPath = m_strAAListPath;
+    settings.strDatabaseFile = DatabaseFileName(*proLoaderInPep2Pro);
+    return settings;
+}
+
 } // namespace PeptideIndex

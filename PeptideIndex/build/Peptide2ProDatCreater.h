@@ -2,6 +2,7 @@
 #define PEPTIDEINDEX_PEPTIDE2PRODATCREATER_H
 
 #include "BuildModes.h"
+#include "BuildSettings.h"
 #include "BuildProgress.h"
 #include "Enzyme.h"
 #include "EnzymeTable.h"
@@ -153,6 +154,8 @@ private:
     CBuildModes _Modes(int nDatFlow, const char *szMethod) const;
     // The digestion of this build's cleave way, enzyme, mass kind and filter.
     CCleaveWayDigest _MakeDigest(const CPepCalcFunc &calc) const;
+    // This build's settings, as the index records them.
+    CBuildSettings _Settings() const;
     void _Load(const char *szWorkDir, const char *szDBName, const char *szEnzymeName, bool bMono,
                ProteinIndex::ProteinRandomReaderType eType);
     void _CutMassRanges(int nDatFlow);
@@ -213,7 +216,7 @@ private:
     std::function<size_t(size_t)> m_fnSortedUpTo;
     std::shared_ptr<void> m_pSortAhead;
     // Reports every 4096th item and the last one of a phase.
-    void _Progress(EBuildPhase ePhase, size_t tDone, size_t tTotal) const
+    void _Progress(EBuildPhase ePhase, size_t tDone, size_t tTotal, size_t tDistinct = 0) const
     {
         if (!m_fnProgress || ((tDone & 4095) != 0 && tDone != tTotal))
             return;
@@ -225,6 +228,7 @@ private:
         }
         st.tDone = tDone;
         st.tTotal = tTotal;
+        st.tDistinct = tDistinct;
         m_fnProgress(st);
     }
 };

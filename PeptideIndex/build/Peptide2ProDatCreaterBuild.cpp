@@ -427,7 +427,7 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
                 m_stPep2Pro.vtProID.push_back(rec.tProID);
             }
             fnEndGroup();
-            _Progress(EBuildPhase::Write, vRec.size(), vRec.size());
+            _Progress(EBuildPhase::Write, vRec.size(), vRec.size(), m_stMetaItem.tUniquePepSQNum);
             if (bBatched)
                 _AppendVPep2ProBlock(m_fpPep2Pro);
             fpText.reset();
@@ -547,7 +547,8 @@ void CPeptide2ProDatCreater::_WriteMeta()
             m_CMetaCreater.SetPepSQNum(static_cast<uint32_t>(m_lTotalUnique));
             // The database the index refers to, then the meta file that makes the index whole.
             const std::string strMeta = IndexStem(m_CMetaCreater.GetWorkDir(), m_CMetaCreater.GetMetaHead()) + ".meta";
-            WriteIndexSource(strMeta, m_CMetaCreater.GetMetaHead().cDBName, *proLoaderInPep2Pro);
+            WriteIndexSource(strMeta, m_CMetaCreater.GetMetaHead().cDBName, *proLoaderInPep2Pro,
+                             _Settings().Describe());
             m_CMetaCreater.WriteMeta();
             std::cout << "PepSQNum: " << m_lTotalPep << "\ntUniquePepSQNum: " << m_lTotalUnique << std::endl;
         });

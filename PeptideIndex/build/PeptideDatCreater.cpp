@@ -1,5 +1,6 @@
 #include "PeptideDatCreater.h"
 
+#include "BuildSettings.h"
 #include "DigestSimulator.h"
 #include "ErrInfo.h"
 #include "IndexFile.h"
@@ -71,7 +72,21 @@ bool CPeptideDatCreater::WritePepMassIndexs(int nDatFlow)
     m_CMetaCreater.SetPep2Pro(false);
     // The database the index refers to, then the meta file that makes the index whole.
     const std::string strMeta = IndexStem(m_CMetaCreater.GetWorkDir(), m_CMetaCreater.GetMetaHead()) + ".meta";
-    WriteIndexSource(strMeta, m_CMetaCreater.GetMetaHead().cDBName, *proLoader);
+    // Generation digests specifically, monoisotopically, with up to 3 missed
+    // cleavages and no initiator-methionine step, whatever else was set.
+    const _META_HEAD &stHead = m_CMetaCreater.GetMetaHead();
+    CBuildSettings settings;
+    settings.enzyme = m_enzyme;
+    settings.tMissed = 3;
+    settings.tMinLen = m_pFilter->GetMinPepLength();
+    settings.tMaxLen = m_pFilter->GetMaxPepLength();
+    settings.lfMinMass = double(stHead.tMinMass) / m_tMultiplier;
+    settings.lfMaxMass = double(stHead.tMaxMass) / m_tMultiplier;
+    settings.bMetRemoval = false;
+    settings.bProteinLists = false;
+    settings.strAAPath = m_strAAListPath;
+    settings.strDatabaseFile = DatabaseFileName(*proLoader);
+    WriteIndexSource(strMeta, stHead.cDBName, *proLoader, settings.Describe());
     m_CMetaCreater.WriteMeta();
     return true;
 }

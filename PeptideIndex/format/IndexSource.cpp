@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ErrInfo.h"
@@ -29,7 +30,7 @@ const char *const CLASS_NAME = "CIndexSource";
 std::string IndexSourcePath(const std::string &strMetaPath) { return strMetaPath + ".source"; }
 
 void WriteIndexSource(const std::string &strMetaPath, const std::string &strDBName,
-                      const ProteinIndex::CRandomReader &store)
+                      const ProteinIndex::CRandomReader &store, const CIndexSettings &settings)
 {
     const std::string strPath = IndexSourcePath(strMetaPath);
     CFilePtr fp = OpenFilePtr(strPath, "w");
@@ -37,6 +38,7 @@ void WriteIndexSource(const std::string &strMetaPath, const std::string &strDBNa
         Fail("WriteIndexSource", "Cannot open file!", {"strFileName = " + strPath});
     std::fprintf(fp.get(), "database = %s\nresidue_space = %zu\nresidue_checksum = %016" PRIx64 "\n",
                  strDBName.c_str(), store.GetSQBufferSize(), store.GetResidueChecksum());
+    std::fputs(settings.Text().c_str(), fp.get());
     if (!CloseFilePtr(fp)) {
         std::remove(strPath.c_str());
         Fail("WriteIndexSource", "Cannot write file!", {"strFileName = " + strPath});
@@ -60,6 +62,40 @@ void CheckIndexSource(const std::string &strMetaPath, const std::string &strDBNa
         Fail("CheckIndexSource", "The protein database is not the one the index was built from!",
              {"strMetaName = " + strMetaPath, "strDatabase = " + strDBName,
               "strSourceFile = " + strPath + " (built from " + szName + ")"});
+}
+
+CIndexSettings ReadIndexSettings(const std::string &strMetaPath)
+{
+    const std::string strPath = IndexSourcePath(strMetaPath);
+    if (access(strPath.c_str(), F_OK) != 0)
+        return CIndexSettings();
+    CFilePtr fp = OpenFilePtr(strPath, "r");
+    if (!fp)
+        Fail("ReadIndexSettings", "Cannot read the index's source file!", {"strFileName = " + strPath});
+    std::string strText;
+    char sz[4096];
+    size_t n = 0;
+    // A source file is a few hundred bytes; more is not one of ours.
+    while ((n = std::fread(sz, 1, sizeof sz, fp.get())) > 0 && strText.size() < (1u << 20))
+        strText.append(sz, n);
+    if (std::ferror(fp.get()))
+        Fail("ReadIndexSettings", "Cannot read the index's source file!", {"strFileName = " + strPath});
+    // The database lines come first and are the source check's.
+    CIndexSettings settings = CIndexSettings::Parse(strText), recorded;
+    for (const CIndexSettings::Item &item : settings.Items())
+        if (item.first != "database" && item.first != "residue_space" && item.first != "residue_checksum")
+            recorded.Set(item.first, item.second);
+    return recorded;
+}
+
+std::string IndexDatabaseName(const std::string &strWorkDir, const CIndexSettings &settings,
+                              const std::string &strDBName)
+{
+    const std::string strFile = settings.DatabaseFile();
+    struct stat st;
+    if (!strFile.empty() && stat((strWorkDir + strFile).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return strFile;
+    return strDBName;
 }
 
 } // namespace PeptideIndex

@@ -135,10 +135,14 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
         // Meta name = stem + ".meta": dropping its last four characters leaves "stem.".
         const size_t tLen = strMetaName.size();
         m_strPrefix = m_metaReader.GetWorkDir() + (tLen >= 4 ? strMetaName.substr(0, tLen - 4) : strMetaName);
+        const std::string strMetaPath = m_metaReader.GetWorkDir() + strMetaName;
+        m_settings = ReadIndexSettings(strMetaPath);
+        // The file the index was built from, not another one named like its stem.
         std::unique_ptr<ProteinIndex::CRandomReader> pSQReader(m_proFactory.GetRandomSQReader(eProType));
-        pSQReader->Open(strWorkPath, m_metaReader.GetMetaHead().cDBName);
+        pSQReader->Open(strWorkPath, IndexDatabaseName(m_metaReader.GetWorkDir(), m_settings,
+                                                       m_metaReader.GetMetaHead().cDBName));
         // Positions only mean something in the database the index was built from.
-        CheckIndexSource(m_metaReader.GetWorkDir() + strMetaName,
+        CheckIndexSource(strMetaPath,
                          m_metaReader.GetWorkDir() + m_metaReader.GetMetaHead().cDBName, *pSQReader);
         m_pRandomSQReader = std::move(pSQReader);
         _LoadProteinBounds();

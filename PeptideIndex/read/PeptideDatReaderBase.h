@@ -9,6 +9,7 @@
 
 #include "FileHandle.h"
 #include "IndexRecordIO.h"
+#include "IndexSettings.h"
 #include "MetaReader.h"
 #include "ProteinRandomReaderFactory.h"
 #include "RandomPeptideReader.h"
@@ -64,6 +65,10 @@ public:
     virtual bool GetByID(_PEP_INFO &stPep, uint32_t tSQID);
     virtual bool GetByID(_PEP_INFO_EX &stPep, uint32_t tSQID);
 
+    // The settings the open index was built with (empty for an index built
+    // before they were recorded).
+    const CIndexSettings &GetIndexSettings() const { return m_settings; }
+
     // Makes the protein-list file of dat file tDatNum current.
     virtual void OpenPep2Pro(uint32_t tDatNum) = 0;
 
@@ -112,6 +117,7 @@ protected:
     bool m_bKeepMasses = false;
 
 private:
+    CIndexSettings m_settings;
     uint32_t _PepNum() const { return m_metaReader.GetMetaHead().tUniquePepSQNum; }
     // Writes the two out-of-range lines; szWhat follows "Class::".
     void _Diagnose(const char *szWhat, uint32_t tSQID) const;

@@ -38,7 +38,8 @@ std::string CBuildDisplay::_Describe(const CBuildProgress &st, bool bDone) const
             str += bDone ? "sorted" : "sorting";
             break;
         default:
-            str += bDone ? "collapsed and wrote " + Grouped(st.tTotal) + " peptides"
+            str += bDone ? "collapsed " + Grouped(st.tTotal) + " peptides and wrote " + Grouped(st.tDistinct) +
+                               " distinct"
                          : "collapsing and writing: " + Grouped(st.tDone) + " of " + Grouped(st.tTotal) + " peptides";
             break;
         }

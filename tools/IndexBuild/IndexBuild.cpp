@@ -1,7 +1,10 @@
 // IndexBuild: builds the peptide index of a FASTA protein database.
 #include "BuildDisplay.h"
 #include "BuildOptions.h"
+#include "IndexSettings.h"
+#include "IndexSource.h"
 #include "IndexStaging.h"
+#include "InterruptCleanup.h"
 #include "LibraryErrors.h"
 #include "MMapMass2PepIndexWriter.h"
 #include "Mass2PepFiles.h"
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <initializer_list>
 #include <cstdio>
@@ -232,11 +236,45 @@ std::string DescribeSettings(const PeptideIndex::_META_HEAD &h)
     return sz;
 }
 
+// The meta file name of the index this build writes.
+std::string MetaName(const CBuildOptions &opt)
+{
+    const bool bMono = opt.bPeptideOnly || opt.bMono;
+    return opt.strDBName + "." + opt.enzyme.m_strName + (bMono ? ".mono" : ".avrg") + ".meta";
+}
+
+// The settings an index records; none when they cannot be read (that index
+// is about to be replaced, and its reader would say what is wrong).
+PeptideIndex::CIndexSettings ReadSettingsQuietly(const std::string &strMetaPath)
+{
+    suitetools::CStderrCapture capture;
+    try {
+        return PeptideIndex::ReadIndexSettings(strMetaPath);
+    } catch (const std::exception &) {
+        return PeptideIndex::CIndexSettings();
+    }
+}
+
+// What differs between the index a build replaced and the new one; empty when
+// nothing that changes the peptides does. Indexes from before the settings
+// were recorded are compared by what their meta head holds.
+std::string ReplacedSettings(const PeptideIndex::_META_HEAD &stOld, const PeptideIndex::CIndexSettings &oldSettings,
+                             const CBuildResult &result)
+{
+    if (oldSettings.Empty())
+        return DescribeSettings(stOld) != DescribeSettings(result.stHead) ? DescribeSettings(stOld) : "";
+    const PeptideIndex::CIndexSettings newSettings =
+        ReadSettingsQuietly(PeptideIndex::IndexStem(result.strWorkDir, result.stHead) + ".meta");
+    std::string str;
+    for (const std::string &strChange : oldSettings.Differences(newSettings))
+        str += (str.empty() ? "" : "; ") + strChange;
+    return str;
+}
+
 // The head of the index this build is about to replace, if there is one.
 bool ReadOldHead(const CBuildOptions &opt, PeptideIndex::_META_HEAD &stHead)
 {
-    const bool bMono = opt.bPeptideOnly || opt.bMono;
-    const std::string strMeta = opt.strDBName + "." + opt.enzyme.m_strName + (bMono ? ".mono" : ".avrg") + ".meta";
+    const std::string strMeta = MetaName(opt);
     if (access((opt.strWorkDir + strMeta).c_str(), F_OK) != 0)
         return false;
     PeptideIndex::CMetaReader meta;
@@ -368,9 +406,13 @@ int main(int argc, char **argv)
     CBuildResult result;
     PeptideIndex::_META_HEAD stOld;
     const bool bHadIndex = ReadOldHead(opt, stOld);
+    const PeptideIndex::CIndexSettings oldSettings = bHadIndex ? ReadSettingsQuietly(opt.strWorkDir + MetaName(opt))
+                                                               : PeptideIndex::CIndexSettings();
     // The new index is built aside and moved into place only when complete.
     const std::string strFastaPath = opt.eKind == DatabaseKind::Fasta ? opt.strDatabase : opt.strFasta;
     std::string strFastaFile = strFastaPath.substr(strFastaPath.find_last_of('/') + 1);
+    // Declared first, so it outlives the staging folder it removes when the build is interrupted.
+    std::unique_ptr<CInterruptCleanup> pInterrupt;
     std::unique_ptr<CIndexStaging> pStaging;
     try {
         if (!opt.strAlias.empty()) {
@@ -378,6 +420,7 @@ int main(int argc, char **argv)
             strFastaFile = opt.strAlias;
         }
         pStaging = std::make_unique<CIndexStaging>(opt.strWorkDir, strFastaFile);
+        pInterrupt = std::make_unique<CInterruptCleanup>(pStaging->Dir());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "IndexBuild: %s\n", e.what());
         return 1;
@@ -425,6 +468,7 @@ int main(int argc, char **argv)
         const PeptideIndex::_META_HEAD &h = result.stHead;
         const std::string strStem = PeptideIndex::IndexStem("", h);
         const std::string strMass2PepStem = std::string(h.cDBName) + "." + h.cEnzyme + (h.bMono ? ".mono" : ".average");
+        std::lock_guard<std::mutex> lock(pInterrupt->Guard()); // an interruption waits for the whole move
         pStaging->Commit(strStem, strMass2PepStem);
         for (std::string &str : result.vstrFiles)
             str = opt.strWorkDir + str.substr(pStaging->Dir().size());
@@ -433,8 +477,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "IndexBuild: %s\n", e.what());
         return 1;
     }
-    if (bHadIndex && DescribeSettings(stOld) != DescribeSettings(result.stHead))
-        result.strReplaced = DescribeSettings(stOld);
+    if (bHadIndex)
+        result.strReplaced = ReplacedSettings(stOld, oldSettings, result);
     double lfSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     PrintSummary(opt, result, lfSeconds);
     return 0;

@@ -10,8 +10,9 @@
 // place, the meta file last, then removes the files of the old index that the
 // new one no longer has (range files of a build with more ranges, and stale
 // mass-to-peptide files). A failed build leaves the old index as it was and
-// removes its staging folder; a killed one leaves the folder, which the next
-// build in that folder removes.
+// removes its staging folder; an interrupted one removes it too
+// (InterruptCleanup.h); a killed one leaves the folder, which the next build
+// in that folder removes.
 class CIndexStaging {
 public:
     // strWorkDir ends in "/"; strDatabaseFile is the FASTA file's name in it.

@@ -2,6 +2,7 @@
 // read the way a search program reads them.
 #include "LibraryErrors.h"
 #include "Mass2PepFactory.h"
+#include "IndexSource.h"
 #include "MetaReader.h"
 #include "PeptideReaderFactory.h"
 #include "ProteinRandomReaderFactory.h"
@@ -19,19 +20,24 @@
 namespace {
 
 constexpr double MAX_DA = 42949.0; // integer masses are u32 units of 1e-5 Da
+constexpr size_t SHOWN_PROTEINS = 5; // accessions per peptide; the rest are counted
 
 void Usage(std::FILE *fp)
 {
     std::fprintf(fp, "Usage: PeptideWindow [--mmap] [--mass2pep] [--limit N] [--verbose] META_FILE MIN_DA MAX_DA\n"
+                     "       PeptideWindow --info META_FILE\n"
                      "Lists the peptides of the index described by META_FILE (e.g. DB.Trypsin.mono.meta)\n"
                      "whose residue mass lies in [MIN_DA, MAX_DA], with flanking residues and the\n"
-                     "accessions of every protein containing them (peptide-only indexes: sequences only).\n"
+                     "accessions of the proteins containing them: the first %zu, then how many more\n"
+                     "(peptide-only indexes: sequences only).\n"
+                     "  --info      how the index was built (database, enzyme, windows, table, ranges)\n"
                      "  --limit N   list at most N peptides (default 20; 0 lists none), count them all\n"
                      "  --mmap      memory-mapped readers (default: file readers)\n"
                      "  --mass2pep  find the window's masses through the mass-to-peptide index\n"
                      "              (IndexBuild --mass2pep) instead of the peptide index\n"
                      "  --verbose   on a failure, the libraries' whole failure trace\n"
-                     "Exit status: 0 listed, 1 the index could not be read, 2 usage error.\n");
+                     "Exit status: 0 listed, 1 the index could not be read, 2 usage error.\n",
+                 SHOWN_PROTEINS);
 }
 
 int UsageError(const std::string &strWhat)
@@ -126,6 +132,7 @@ void List(const COptions &opt)
     meta.CloseFile();
     const bool bExtended = meta.GetMetaHead().bPep2Pro; // peptide-only indexes have no lists or flanks
     const uint32_t tNum = meta.GetMetaHead().tUniquePepSQNum;
+    const PeptideIndex::CIndexSettings settings = PeptideIndex::ReadIndexSettings(meta.GetWorkDir() + opt.strName);
 
     std::unique_ptr<PeptideIndex::CRandomPeptideReader> pReader(PeptideIndex::CPeptideRandomReaderFactory().GetPeptideReader(
         opt.bMap ? PeptideIndex::Peptide_FileType_Index_Map : PeptideIndex::Peptide_FileType_Index_Disk));
@@ -134,7 +141,7 @@ void List(const COptions &opt)
     if (bExtended) {
         pStore.reset(
             ProteinIndex::CProteinRandomReaderFactory().GetRandomSQReader(ProteinIndex::Protein_Random_Index_Memory));
-        pStore->Open(opt.strDir, meta.GetMetaHead().cDBName);
+        pStore->Open(opt.strDir, PeptideIndex::IndexDatabaseName(meta.GetWorkDir(), settings, meta.GetMetaHead().cDBName));
     }
 
     long lShown = 0, lFound = 0;
@@ -163,10 +170,10 @@ void List(const COptions &opt)
             if (bExtended) {
                 vtPro.clear(); // the reader appends
                 pReader->GetProIDByPos(st.cDatNum, st.tInvertedFilesPos, vtPro);
-                for (size_t i = 0; i < vtPro.size() && i < 5; ++i)
+                for (size_t i = 0; i < vtPro.size() && i < SHOWN_PROTEINS; ++i)
                     strPro += (i ? " " : "") + pStore->GetProteinAC(vtPro[i]);
-                if (vtPro.size() > 5)
-                    strPro += " (+" + std::to_string(vtPro.size() - 5) + ")";
+                if (vtPro.size() > SHOWN_PROTEINS)
+                    strPro += " (+" + std::to_string(vtPro.size() - SHOWN_PROTEINS) + ")";
             }
             std::printf("%10u  %11.5f  %-40s %s\n", tID, st.dfMass, st.strSQ.c_str(), strPro.c_str());
             ++lShown;
@@ -177,11 +184,48 @@ void List(const COptions &opt)
     pReader->Close();
 }
 
+// How the index was built: its meta head and the settings it records.
+void Info(const COptions &opt)
+{
+    PeptideIndex::CMetaReader meta;
+    meta.Load(opt.strDir, opt.strName);
+    meta.CloseFile();
+    meta.CheckConsistency();
+    const PeptideIndex::_META_HEAD &h = meta.GetMetaHead();
+    const PeptideIndex::CIndexSettings settings = PeptideIndex::ReadIndexSettings(meta.GetWorkDir() + opt.strName);
+    const double lfMult = h.tMultiplier ? h.tMultiplier : 1;
+    std::printf("index              %s%s\n", meta.GetWorkDir().c_str(), opt.strName.c_str());
+    std::printf("database           %s\n", h.cDBName);
+    std::printf("peptides           %u distinct (%u generated)%s\n", h.tUniquePepSQNum, h.tPepSQNum,
+                h.bPep2Pro ? ", with protein lists" : ", peptide-only");
+    std::printf("ranges             %zu:", meta.GetMetaItems().size());
+    for (const PeptideIndex::_META_ITEM &item : meta.GetMetaItems())
+        std::printf(" [%.2f, %.2f]", item.tMinMass / lfMult, item.tMaxMass / lfMult);
+    std::printf("\n");
+    if (h.tUniqueMassNum)
+        std::printf("masses             %u distinct, in the mass-to-peptide index\n", h.tUniqueMassNum);
+    if (settings.Empty()) {
+        std::printf("enzyme             %s, up to %u missed cleavages\n", h.cEnzyme, unsigned(h.tMissCleaveSites));
+        std::printf("filter             %u-%u residues, %.2f-%.2f Da, %s\n", h.tMinLength, h.tMaxLength,
+                    h.tMinMass / lfMult, h.tMaxMass / lfMult, h.bMono ? "monoisotopic" : "average");
+        std::printf("settings           not recorded (the index was built before indexes recorded them)\n");
+        return;
+    }
+    std::printf("settings:\n");
+    for (const PeptideIndex::CIndexSettings::Item &item : settings.Items())
+        std::printf("  %-22s %s\n", item.first.c_str(), item.second.c_str());
+}
+
+} // namespace
+
+namespace {
+int Run(const COptions &opt, const std::string &strMeta, void (*fnRun)(const COptions &));
 } // namespace
 
 int main(int argc, char **argv)
 {
     COptions opt;
+    bool bInfo = false;
     std::vector<std::string> vArg;
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
@@ -191,6 +235,8 @@ int main(int argc, char **argv)
         } else if (strArg == "--version") {
             suitetools::PrintVersion("PeptideWindow");
             return 0;
+        } else if (strArg == "--info") {
+            bInfo = true;
         } else if (strArg == "--mmap") {
             opt.bMap = true;
         } else if (strArg == "--mass2pep") {
@@ -210,8 +256,15 @@ int main(int argc, char **argv)
             vArg.push_back(strArg);
         }
     }
-    if (vArg.size() != 3)
+    if (bInfo && vArg.size() != 1)
+        return UsageError("--info takes one META_FILE, got " + std::to_string(vArg.size()) + " argument(s)");
+    if (!bInfo && vArg.size() != 3)
         return UsageError("expected META_FILE MIN_DA MAX_DA, got " + std::to_string(vArg.size()) + " argument(s)");
+    const size_t tSlash = vArg[0].find_last_of('/');
+    opt.strDir = tSlash == std::string::npos ? "./" : vArg[0].substr(0, tSlash + 1);
+    opt.strName = tSlash == std::string::npos ? vArg[0] : vArg[0].substr(tSlash + 1);
+    if (bInfo)
+        return Run(opt, vArg[0], Info);
     char szRange[64];
     std::snprintf(szRange, sizeof szRange, "a number of daltons from 0 to %.0f", MAX_DA);
     if (!ParseDaltons(vArg[1], opt.lfMin))
@@ -220,13 +273,16 @@ int main(int argc, char **argv)
         return UsageError("MAX_DA must be " + std::string(szRange) + ", not '" + vArg[2] + "'");
     if (opt.lfMax < opt.lfMin)
         return UsageError("MAX_DA (" + vArg[2] + ") is below MIN_DA (" + vArg[1] + ")");
-    const size_t tSlash = vArg[0].find_last_of('/');
-    opt.strDir = tSlash == std::string::npos ? "./" : vArg[0].substr(0, tSlash + 1);
-    opt.strName = tSlash == std::string::npos ? vArg[0] : vArg[0].substr(tSlash + 1);
+    return Run(opt, vArg[0], List);
+}
 
+namespace {
+
+int Run(const COptions &opt, const std::string &strMeta, void (*fnRun)(const COptions &))
+{
     suitetools::CStderrCapture capture; // the libraries' traces
     try {
-        List(opt);
+        fnRun(opt);
     } catch (const std::exception &e) {
         capture.Restore();
         if (opt.bVerbose)
@@ -242,8 +298,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "PeptideWindow: cannot read the window from %s: check that it is the meta file of "
                                  "an index built by IndexBuild, with its database file beside it (--verbose shows "
                                  "the whole trace).\n",
-                         vArg[0].c_str());
+                         strMeta.c_str());
         return 1;
     }
     return 0;
 }
+
+} // namespace

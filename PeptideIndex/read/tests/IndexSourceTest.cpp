@@ -102,3 +102,51 @@ TEST(IndexSource, DamagedSourceFileFailsClearly)
     const suitetest::CFailure failure = OpenWith(dir, Peptide_FileType_Index_Map);
     EXPECT_NE(failure.strWhat.find("Cannot read the index's source file!"), std::string::npos) << failure.strWhat;
 }
+
+TEST(IndexSource, SettingsNameOnlyAFileBesideTheIndex)
+{
+    struct Case {
+        const char *szRecorded;
+        const char *szOpened; // what the readers open
+    };
+    const Case vCases[] = {
+        {"db.fasta", "db.fasta"},
+        {"", "db"},              // an index from before the name was recorded
+        {"gone.fasta", "db"},    // renamed since: the store finds db's file as before
+        {"../db.fasta", "db"},   // nothing outside the index's folder
+        {"/etc/passwd", "db"},
+        {"..", "db"},
+    };
+    CScratchDir dir(CScratchDir::ECwd::Enter);
+    dir.WriteFasta("db", kProteins);
+    for (const Case &c : vCases) {
+        SCOPED_TRACE(c.szRecorded);
+        CIndexSettings settings;
+        if (*c.szRecorded)
+            settings.Set(CIndexSettings::DATABASE_FILE, c.szRecorded);
+        EXPECT_EQ(IndexDatabaseName(dir.Dir(), settings, "db"), c.szOpened);
+    }
+}
+
+TEST(IndexSource, DifferencesNameWhatChangesThePeptidesOnly)
+{
+    const CIndexSettings old = CIndexSettings::Parse("database_file = a.fasta\nenzyme = Trypsin\nenzyme_cleave = KR\n"
+                                                     "aa_table = /x/aa.ini\naa_masses = A:71.03711 C:103.00919\n");
+    struct Case {
+        const char *szNew;
+        std::vector<std::string> vExpected;
+    };
+    const Case vCases[] = {
+        {"database_file = b.fasta\nenzyme = Trypsin\nenzyme_cleave = KR\naa_table = /y/aa.ini\n"
+         "aa_masses = A:71.03711 C:103.00919\n",
+         {}},
+        {"enzyme = Trypsin\nenzyme_cleave = DE\naa_masses = A:71.03711 C:160.03065\n",
+         {"enzyme_cleave: KR -> DE", "aa_masses: C:103.00919 -> C:160.03065"}},
+        {"enzyme = Trypsin\nenzyme_cleave = KR\naa_masses = A:71.03711 C:103.00919\nskip_x = yes\n",
+         {"skip_x: (none) -> yes"}},
+    };
+    for (const Case &c : vCases) {
+        SCOPED_TRACE(c.szNew);
+        EXPECT_EQ(old.Differences(CIndexSettings::Parse(c.szNew)), c.vExpected);
+    }
+}

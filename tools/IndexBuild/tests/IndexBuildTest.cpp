@@ -125,14 +125,104 @@ TEST_F(IndexBuildCmd, LowercaseCleaveResiduesAndFallbackTableEntriesAreExplained
 
 TEST_F(IndexBuildCmd, SummarySaysWhenItReplacedAnIndexWithOtherSettings)
 {
+    s_pDir->Write("cam.ini", "[aa]\ntotal=1\nname1=C\nC=Cys Cysteine 160.03065 160.03065 0\n");
+    const std::string strNotice = "replaced      an index of the same name built with other settings: ";
+    struct Case {
+        std::vector<std::string> vArgs; // after a build with the defaults
+        const char *szNotice;           // nullptr: no notice
+    };
+    const Case vCases[] = {
+        {{}, nullptr},
+        {{"--threads", "1", "--memory", "64"}, nullptr}, // the same peptides
+        {{"--missed", "1", "--max-mass", "3000"}, "missed_cleavages: 3 -> 1; max_mass: 10000.00000 -> 3000.00000"},
+        {{"--cleave-way", "semi"}, "cleave_way: specific -> semi-specific; initiator_met_removal: yes -> no"},
+        // Another rule under the same name writes the same file names.
+        {{"--cleave", "DE", "--enzyme-name", "Trypsin"}, "enzyme_cleave: KR -> DE; enzyme_no_cleave: P -> (none)"},
+        {{"--aa", "cam.ini"}, "aa_masses: C:103.00919 -> C:160.03065"},
+    };
+    for (const Case &c : vCases) {
+        std::vector<std::string> vArgs = {"--quiet"};
+        vArgs.insert(vArgs.end(), c.vArgs.begin(), c.vArgs.end());
+        vArgs.push_back("mini.fasta");
+        SCOPED_TRACE(c.vArgs.empty() ? "the same settings" : c.vArgs.front());
+        ASSERT_EQ(RunBuild({"--quiet", "mini.fasta"}).nStatus, 0);
+        const CRun run = RunBuild(vArgs);
+        EXPECT_EQ(run.nStatus, 0) << run.strOut;
+        if (!c.szNotice)
+            EXPECT_EQ(run.strOut.find("replaced"), std::string::npos) << run.strOut;
+        else
+            EXPECT_NE(run.strOut.find(strNotice + c.szNotice + "\n"), std::string::npos) << run.strOut;
+    }
+
+    // An index from before settings were recorded: compared by its meta head.
     ASSERT_EQ(RunBuild({"--quiet", "--enzyme", "LysC", "mini.fasta"}).nStatus, 0);
-    CRun same = RunBuild({"--quiet", "--enzyme", "LysC", "mini.fasta"});
-    EXPECT_EQ(same.strOut.find("replaced"), std::string::npos) << same.strOut;
+    const std::string strSource = Dir() + "mini.LysC.mono.meta.source";
+    std::string strText = ReadFile(strSource);
+    strText.erase(strText.find("database_file"));
+    s_pDir->Write("mini.LysC.mono.meta.source", strText);
     CRun other = RunBuild({"--quiet", "--enzyme", "LysC", "--missed", "1", "--max-mass", "3000", "mini.fasta"});
-    EXPECT_NE(other.strOut.find("replaced      an index of the same name built with other settings: up to 3 missed "
-                                "cleavages, 4-100 residues, 400.00-10000.00 Da"),
+    EXPECT_NE(other.strOut.find(strNotice + "up to 3 missed cleavages, 4-100 residues, 400.00-10000.00 Da"),
               std::string::npos)
         << other.strOut;
+}
+
+TEST_F(IndexBuildCmd, IndexRecordsItsSettingsAndReadersShowThem)
+{
+    ASSERT_EQ(RunBuild({"--quiet", "--cleave-way", "semi", "--missed", "1", "--enzyme", "LysN", "mini.fasta"}).nStatus, 0);
+    const std::string strSource = ReadFile(Dir() + "mini.LysN.mono.meta.source");
+    for (const char *sz : {"database = mini\n", "database_file = mini.fasta\n", "cleave_way = semi-specific\n",
+                           "enzyme = LysN\n", "enzyme_cleave = K\n", "enzyme_sense = N-terminal\n",
+                           "missed_cleavages = 1\n", "min_length = 4\n", "max_length = 100\n",
+                           "min_mass = 400.00000\n", "masses = monoisotopic\n", "initiator_met_removal = no\n",
+                           "protein_lists = yes\n", "aa_masses = A:71.03711 ", "version = "})
+        EXPECT_NE(strSource.find(sz), std::string::npos) << sz << "\n" << strSource;
+
+    CRunOptions opt;
+    opt.strCwd = Dir();
+    CRun info = RunProgram("PeptideWindow", {"--info", "mini.LysN.mono.meta"}, opt);
+    EXPECT_EQ(info.nStatus, 0) << info.strErr;
+    EXPECT_NE(info.strOut.find("cleave_way             semi-specific"), std::string::npos) << info.strOut;
+    EXPECT_NE(info.strOut.find("enzyme_cleave          K"), std::string::npos) << info.strOut;
+
+    // Non-specific: the lengths as indexed; the peptide-only builder: what it really digests.
+    ASSERT_EQ(RunBuild({"--quiet", "--cleave-way", "non", "--min-len", "4", "--max-len", "6", "--enzyme", "ArgC",
+                        "mini.fasta"})
+                  .nStatus,
+              0);
+    EXPECT_NE(ReadFile(Dir() + "mini.ArgC.mono.meta.source").find("max_length = 6\n"), std::string::npos);
+    ASSERT_EQ(RunBuild({"--quiet", "--peptide-only", "--enzyme", "GluC", "mini.fasta"}).nStatus, 0);
+    const std::string strPlain = ReadFile(Dir() + "mini.GluC.mono.meta.source");
+    for (const char *sz : {"cleave_way = specific\n", "protein_lists = no\n", "initiator_met_removal = no\n",
+                           "missed_cleavages = 3\n"})
+        EXPECT_NE(strPlain.find(sz), std::string::npos) << sz << "\n" << strPlain;
+
+    // An index from before settings were recorded still opens, and says so.
+    std::string strOld = strSource.substr(0, strSource.find("database_file"));
+    s_pDir->Write("mini.LysN.mono.meta.source", strOld);
+    info = RunProgram("PeptideWindow", {"--info", "mini.LysN.mono.meta"}, opt);
+    EXPECT_EQ(info.nStatus, 0) << info.strErr;
+    EXPECT_NE(info.strOut.find("settings           not recorded"), std::string::npos) << info.strOut;
+    EXPECT_EQ(RunProgram("PeptideWindow", {"mini.LysN.mono.meta", "400", "3000"}, opt).nStatus, 0);
+}
+
+TEST_F(IndexBuildCmd, ReadersOpenTheDatabaseTheIndexWasBuiltFrom)
+{
+    // Sequence-search tools keep a file named like the stem beside their FASTA.
+    ASSERT_EQ(RunBuild({"--quiet", "--enzyme", "AspN", "mini.fasta"}).nStatus, 0);
+    s_pDir->Write("mini", "not a protein database\n");
+    CRunOptions opt;
+    opt.strCwd = Dir();
+    for (const char *szMap : {"--mmap", "--limit"}) {
+        std::vector<std::string> vArgs = {szMap};
+        if (std::string(szMap) == "--limit")
+            vArgs.push_back("20");
+        for (const char *sz : {"mini.AspN.mono.meta", "400", "3000"})
+            vArgs.push_back(sz);
+        const CRun run = RunProgram("PeptideWindow", vArgs, opt);
+        EXPECT_EQ(run.nStatus, 0) << run.strErr;
+        EXPECT_NE(run.strOut.find("peptide(s) in"), std::string::npos) << run.strOut;
+    }
+    std::filesystem::remove(Dir() + "mini");
 }
 
 TEST_F(IndexBuildCmd, FailedBuildExitsOneWithTheFailureText)

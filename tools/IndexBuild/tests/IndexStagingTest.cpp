@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <csignal>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -129,4 +130,18 @@ TEST_F(IndexStaging, FailedOrKilledBuildsLeaveTheOldIndexReadable)
     EXPECT_EQ(Shell(strRead), 0);
     EXPECT_EQ(Shell(Build("--mass2pep")), 0);
     EXPECT_FALSE(HasStaging()) << "the next build removes what a killed one left";
+
+    // Interrupted (a terminal's Ctrl-C comes as SIGINT, which a background job of a
+    // script ignores): the build removes its staging folder and ends by the signal.
+    for (const char *szSignal : {"TERM", "HUP"}) {
+        SCOPED_TRACE(szSignal);
+        EXPECT_EQ(Shell(Build("--cleave-way semi --memory 1") +
+                        " & p=$!; while [ ! -s .indexbuild-staging.$p/db.Trypsin.mono.0.pep2pro.dat ]; do sleep 0.005; "
+                        "done; kill -" + std::string(szSignal) + " $p; wait $p; s=$?; ls -d .indexbuild-staging.* && "
+                        "exit 99; exit $s"),
+                  128 + (std::string(szSignal) == "TERM" ? SIGTERM : SIGHUP));
+        EXPECT_FALSE(HasStaging());
+        EXPECT_EQ(Index(), good);
+        EXPECT_EQ(Shell(strRead), 0);
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <pty.h>
 #include <string>
 #include <sys/wait.h>
@@ -65,19 +67,30 @@ bool Has(const std::string &str, const std::string &strPart) { return str.find(s
 TEST(IndexBuildProgress, TerminalPipeQuietAndVerbose)
 {
     suitetest::CScratchDir dir;
-    dir.WriteFasta("db", {"PEPTIDEKSAMPLERKAAAAKLVNELTEFAK", "MKVLWAALLVTFLAGCQAKVEESK", "GGGGGGK"});
+    // The first protein twice: the collapse writes fewer peptides than it reads.
+    dir.WriteFasta("db", {"PEPTIDEKSAMPLERKAAAAKLVNELTEFAK", "MKVLWAALLVTFLAGCQAKVEESK", "GGGGGGK",
+                          "PEPTIDEKSAMPLERKAAAAKLVNELTEFAK"});
 
     const std::string strPipe = RunBuild(dir, {}, false);
-    for (const char *sz : {"counted peptides per mass bin in 3 proteins (", "range 1 of 1: generated peptides from 3 proteins",
-                           "range 1 of 1: sorted", "range 1 of 1: collapsed and wrote ", "== IndexBuild summary"})
+    for (const char *sz : {"counted peptides per mass bin in 4 proteins (", "range 1 of 1: generated peptides from 4 proteins",
+                           "range 1 of 1: sorted", "range 1 of 1: collapsed ", "== IndexBuild summary"})
         EXPECT_TRUE(Has(strPipe, sz)) << sz << "\n" << strPipe;
     EXPECT_FALSE(Has(strPipe, "\r")) << "plain lines off a terminal";
+    // The line says what the summary says: how many were read and how many written.
+    unsigned tGenerated = 0, tDistinct = 0;
+    const size_t tSummary = strPipe.find("peptides      ");
+    ASSERT_NE(tSummary, std::string::npos) << strPipe;
+    ASSERT_EQ(std::sscanf(strPipe.c_str() + tSummary, "peptides %u generated, %u distinct", &tGenerated, &tDistinct), 2);
+    EXPECT_LT(tDistinct, tGenerated);
+    EXPECT_TRUE(Has(strPipe, "collapsed " + std::to_string(tGenerated) + " peptides and wrote " +
+                                 std::to_string(tDistinct) + " distinct"))
+        << strPipe;
     for (const char *sz : {"_DeleteRePeptides", "m_vsDatBlock", "Time spent on", "Processing %"})
         EXPECT_FALSE(Has(strPipe, sz)) << sz << " is the library's own report\n" << strPipe;
 
     const std::string strTerminal = RunBuild(dir, {}, true);
-    EXPECT_TRUE(Has(strTerminal, "\r\033[Kcounted peptides per mass bin in 3 proteins")) << strTerminal;
-    EXPECT_TRUE(Has(strTerminal, "\r\033[Krange 1 of 1: collapsed and wrote ")) << strTerminal;
+    EXPECT_TRUE(Has(strTerminal, "\r\033[Kcounted peptides per mass bin in 4 proteins")) << strTerminal;
+    EXPECT_TRUE(Has(strTerminal, "\r\033[Krange 1 of 1: collapsed ")) << strTerminal;
     // Each phase ends once, whatever the number of threads.
     const size_t tFirst = strTerminal.find("counted peptides per mass bin");
     EXPECT_EQ(strTerminal.find("counted peptides per mass bin", tFirst + 1), std::string::npos) << strTerminal;
