@@ -23,7 +23,7 @@ namespace {
 uint32_t ToUnits(double dfMass, uint32_t tMultiplier)
 {
     const double df = std::trunc(dfMass * tMultiplier);
-    if (df <= 0)
+    if (!(df > 0)) // NaN too (a multiplier of 0 and an infinite bound)
         return 0;
     if (df >= double(UINT32_MAX))
         return UINT32_MAX;

@@ -3,6 +3,8 @@
 #include "ErrInfo.h"
 #include "Mass2PepFiles.h"
 
+#include <sys/stat.h>
+
 namespace PeptideIndex {
 
 using proteomics_sdk::CErrInfo;
@@ -15,11 +17,63 @@ void CMass2PepReaderBase::_Fail(const char *szMethod, const char *szDetail,
 
 void CMass2PepReaderBase::Open(std::string strWorkPath, std::string strMetaName)
 {
-    proteomics_sdk::GuardErrQuiet(m_szClass, "Open", "", "Unknown Error!",
-                                  [&] { m_metaReader.Load(strWorkPath, strMetaName); });
+    proteomics_sdk::GuardErrQuiet(m_szClass, "Open", "", "Unknown Error!", [&] {
+        m_vtFirstID.clear();
+        CMetaReader meta;
+        meta.Load(strWorkPath, strMetaName);
+        meta.CloseFile();
+        meta.CheckForReading();
+        m_metaReader = meta;
+        uint32_t tFirst = 0;
+        for (const _META_ITEM &item : m_metaReader.GetMetaItems()) {
+            m_vtFirstID.push_back(tFirst);
+            tFirst += item.tUniquePepSQNum; // the head's count equals the sum, a u32
+        }
+        _CheckPairSizes();
+    });
 }
 
-void CMass2PepReaderBase::Close() { m_metaReader.CloseFile(); }
+void CMass2PepReaderBase::_CheckPairSizes() const
+{
+    const std::vector<_META_ITEM> &vItems = m_metaReader.GetMetaItems();
+    for (size_t d = 0; d < vItems.size(); ++d) {
+        const std::string strStem = Mass2PepStem(m_metaReader.GetWorkDir(), m_metaReader.GetMetaHead(), int(d));
+        const struct {
+            std::string strPath;
+            uint64_t tSize;
+            const char *szMissing, *szDamaged;
+        } aFiles[] = {{strStem + MASS2PEP_IDX_EXT, MASS2PEP_IDX_ENTRY * vItems[d].tUniqueMassNum,
+                       "Can't open index file!", "Damaged index file!"},
+                      {strStem + MASS2PEP_DAT_EXT, MASS2PEP_DAT_ENTRY * vItems[d].tUniquePepSQNum,
+                       "Can't open data file!", "Damaged data file!"}};
+        for (const auto &f : aFiles) {
+            struct stat st;
+            if (stat(f.strPath.c_str(), &st) != 0)
+                _Fail("Open", f.szMissing, {"strFileName = " + f.strPath});
+            if (uint64_t(st.st_size) != f.tSize)
+                _Fail("Open", f.szDamaged,
+                      {"strFileName = " + f.strPath, "tFileSize = " + std::to_string(st.st_size),
+                       "tMetaItemSize = " + std::to_string(f.tSize)});
+        }
+    }
+}
+
+void CMass2PepReaderBase::_CheckPairCounts(const CMass2PepPair &pair, int nDat) const
+{
+    // The files may have changed since Open.
+    const _META_ITEM &item = m_metaReader.GetMetaItems()[size_t(nDat)];
+    if (pair.IdxNum() != item.tUniqueMassNum)
+        _Fail("_GetIDs", "Damaged index file!", {"strFileName = " + pair.IdxPath()});
+    if (pair.DatNum() != item.tUniquePepSQNum)
+        _Fail("_GetIDs", "Damaged data file!", {"strFileName = " + pair.DatPath()});
+}
+
+void CMass2PepReaderBase::Close()
+{
+    m_metaReader.CloseFile();
+    m_metaReader = CMetaReader(); // a closed reader answers nothing
+    m_vtFirstID.clear();
+}
 
 void CMass2PepReaderBase::GetPepIDByMass(double dfMinMass, double dfMaxMass, std::vector<uint32_t> &vtID)
 {
@@ -56,12 +110,18 @@ void CMass2PepReaderBase::_OpenIDXFiles(int nMetaMin, int nMetaMax, uint32_t tMi
     for (int d = nMetaMin; d <= nMetaMax; ++d) {
         const std::string strStem = Mass2PepStem(m_metaReader.GetWorkDir(), m_metaReader.GetMetaHead(), d);
         std::unique_ptr<CMass2PepPair> pPair = _OpenPair(strStem + MASS2PEP_IDX_EXT, strStem + MASS2PEP_DAT_EXT);
-        _GetIDs(*pPair, tMin, tMax, vtID);
+        _CheckPairCounts(*pPair, d);
+        _GetIDs(*pPair, d, tMin, tMax, vtID);
     }
 }
 
-void CMass2PepReaderBase::_GetIDs(CMass2PepPair &pair, uint32_t tMin, uint32_t tMax, std::vector<uint32_t> &vtID)
+void CMass2PepReaderBase::_GetIDs(CMass2PepPair &pair, int nDat, uint32_t tMin, uint32_t tMax,
+                                  std::vector<uint32_t> &vtID)
 {
+    const _META_ITEM &item = m_metaReader.GetMetaItems()[size_t(nDat)];
+    // A stored mass is rounded, the range's bounds truncated: one unit of slack above.
+    const uint64_t tLowest = item.tMinMass, tHighest = uint64_t(item.tMaxMass) + 1;
+    const uint32_t tFirstID = m_vtFirstID[size_t(nDat)];
     // Idx masses ascend strictly: bisect to the first mass >= tMin, then walk.
     uint32_t tMass = 0, tStart = 0;
     uint64_t lo = 0, hi = pair.IdxNum();
@@ -73,25 +133,30 @@ void CMass2PepReaderBase::_GetIDs(CMass2PepPair &pair, uint32_t tMin, uint32_t t
         else
             hi = mid;
     }
+    // Every entry read from here is checked against its neighbour, the one
+    // before the window's first included: a misplaced bisection shows.
     uint64_t tPrev = 0, tPrevStart = 0;
     bool bFirst = true;
-    for (uint64_t j = lo; j < pair.IdxNum(); ++j) {
+    for (uint64_t j = lo > 0 ? lo - 1 : 0; j < pair.IdxNum(); ++j) {
         pair.ReadIdx(j, tMass, tStart);
-        if (tMass > tMax)
-            break;
-        // Each mass owns at least one dat entry, so starts ascend strictly.
-        if ((!bFirst && (tMass <= tPrev || tStart <= tPrevStart)) || tStart >= pair.DatNum())
+        // Each mass owns at least one dat entry, so starts ascend strictly from 0.
+        if ((bFirst ? (j == 0 && tStart != 0) : (tMass <= tPrev || tStart <= tPrevStart)) ||
+            tStart >= pair.DatNum() || tMass < tLowest || tMass > tHighest)
             _Fail("_GetIDs", "Damaged index file!",
                   {"strFileName = " + pair.IdxPath(), "tEntry = " + std::to_string(j)});
-        // Identifiers ascend with mass, within a dat file and from one to the next.
-        const uint32_t tID = pair.ReadDat(tStart);
-        if (!vtID.empty() && tID <= vtID.back())
-            _Fail("_GetIDs", "Damaged data file!",
-                  {"strFileName = " + pair.DatPath(), "tEntry = " + std::to_string(tStart)});
-        vtID.push_back(tID);
         tPrev = tMass;
         tPrevStart = tStart;
         bFirst = false;
+        if (tMass > tMax)
+            break;
+        if (tMass < tMin)
+            continue;
+        // The records of a dat file are sorted by mass: its entry e names its (e + 1)-th identifier.
+        const uint32_t tID = pair.ReadDat(tStart);
+        if (tID != tFirstID + tStart || (!vtID.empty() && tID <= vtID.back()))
+            _Fail("_GetIDs", "Damaged data file!",
+                  {"strFileName = " + pair.DatPath(), "tEntry = " + std::to_string(tStart)});
+        vtID.push_back(tID);
     }
 }
 

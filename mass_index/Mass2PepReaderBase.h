@@ -13,6 +13,14 @@ namespace PeptideIndex {
 
 // What both readers share: the window, the choice of dat files and the
 // bisecting walk of an idx file. The derived readers only open the files.
+//
+// Nothing is taken on trust. Open checks the meta file as the peptide readers
+// do (CMetaReader::CheckForReading) and that every pair has the sizes its meta
+// item gives (8 bytes a mass, 4 an identifier). A query checks each idx entry
+// it reads (mass inside its dat file's range, starts ascending inside the dat
+// file) and each identifier it returns: dat entry e of dat file n can only
+// hold n's first identifier + e. A damaged pair fails as "Damaged index
+// file!" or "Damaged data file!" naming the file.
 class WEIGHMAP_EXPORT CMass2PepReaderBase : public CMass2PepIndexReader {
 public:
     void Open(std::string strWorkPath, std::string strMetaName) override;
@@ -26,13 +34,18 @@ protected:
     // -1 for none.
     void _GetRange(int &nMetaMin, int &nMetaMax, uint32_t tMin, uint32_t tMax) const;
     void _OpenIDXFiles(int nMetaMin, int nMetaMax, uint32_t tMin, uint32_t tMax, std::vector<uint32_t> &vtID);
-    void _GetIDs(CMass2PepPair &pair, uint32_t tMin, uint32_t tMax, std::vector<uint32_t> &vtID);
+    void _GetIDs(CMass2PepPair &pair, int nDat, uint32_t tMin, uint32_t tMax, std::vector<uint32_t> &vtID);
+    // Both files of every dat file exist with the sizes its meta item gives.
+    void _CheckPairSizes() const;
+    // The pair of dat file nDat holds the entries its meta item counts.
+    void _CheckPairCounts(const CMass2PepPair &pair, int nDat) const;
     // Opens the pair of dat file n; fails with the reader's open failures.
     virtual std::unique_ptr<CMass2PepPair> _OpenPair(const std::string &strIdxPath, const std::string &strDatPath) = 0;
 
     [[noreturn]] void _Fail(const char *szMethod, const char *szDetail, const std::vector<std::string> &vstrInfo = {}) const;
 
     CMetaReader m_metaReader;
+    std::vector<uint32_t> m_vtFirstID; // per dat file, its first peptide identifier
     const char *m_szClass;
 };
 

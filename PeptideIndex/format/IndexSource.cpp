@@ -1,5 +1,6 @@
 #include "IndexSource.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,18 @@ const char *const CLASS_NAME = "CIndexSource";
 
 std::string IndexSourcePath(const std::string &strMetaPath) { return strMetaPath + ".source"; }
 
+namespace {
+
+// Only a name that is not there at all means an index from before source
+// files: a dangling link or an unreadable file must not switch the check off.
+bool HasSourceFile(const std::string &strPath)
+{
+    struct stat st;
+    return lstat(strPath.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+} // namespace
+
 void WriteIndexSource(const std::string &strMetaPath, const std::string &strDBName,
                       const ProteinIndex::CRandomReader &store, const CIndexSettings &settings)
 {
@@ -49,7 +62,7 @@ void CheckIndexSource(const std::string &strMetaPath, const std::string &strDBNa
                       const ProteinIndex::CRandomReader &store)
 {
     const std::string strPath = IndexSourcePath(strMetaPath);
-    if (access(strPath.c_str(), F_OK) != 0)
+    if (!HasSourceFile(strPath))
         return; // an index from before source files
     CFilePtr fp = OpenFilePtr(strPath, "r");
     char szName[260] = {};
@@ -67,7 +80,7 @@ void CheckIndexSource(const std::string &strMetaPath, const std::string &strDBNa
 CIndexSettings ReadIndexSettings(const std::string &strMetaPath)
 {
     const std::string strPath = IndexSourcePath(strMetaPath);
-    if (access(strPath.c_str(), F_OK) != 0)
+    if (!HasSourceFile(strPath))
         return CIndexSettings();
     CFilePtr fp = OpenFilePtr(strPath, "r");
     if (!fp)

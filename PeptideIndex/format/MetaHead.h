@@ -13,6 +13,8 @@ namespace PeptideIndex {
 constexpr size_t META_NAME_SIZE = 259; // names of at most 258 characters plus NUL
 constexpr uint32_t META_HEAD_FILE_SIZE = 558;
 constexpr size_t META_ITEM_FILE_SIZE = 20;
+// Integer mass units per dalton: every reader's lookups assume it.
+constexpr uint32_t MASS_MULTIPLIER = 100000;
 
 struct _META_HEAD {
     uint32_t tOffset = 0;

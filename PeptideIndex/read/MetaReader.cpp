@@ -160,6 +160,17 @@ void CMetaReader::CheckConsistency() const
                     "tItems = " + std::to_string(c.tItems)});
 }
 
+void CMetaReader::CheckForReading() const
+{
+    CheckConsistency();
+    if (m_stMetaHead.tMultiplier != MASS_MULTIPLIER) {
+        CErrInfo err(CLASS_NAME, "CheckForReading", "Mass multiplier is not 100000!");
+        err.Append("tMultiplier = " + std::to_string(m_stMetaHead.tMultiplier));
+        err.Append("m_strMetaName = " + m_strMetaName);
+        ThrowErr(err);
+    }
+}
+
 long CMetaReader::_FileSize(FILE *fp)
 {
     if (std::fseek(fp, 0, SEEK_END) != 0)

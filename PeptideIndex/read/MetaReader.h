@@ -33,6 +33,9 @@ public:
     // equal the items' sums, item mass bounds ascend, and the database name
     // stays inside the work directory (no "/", "\\" or "..").
     void CheckConsistency() const;
+    // What every reader checks of a loaded meta file before trusting it:
+    // CheckConsistency, and the multiplier its lookups assume.
+    void CheckForReading() const;
 
     void SetWorkDir(const char *szWorkDir);
     void SetMetaName(const std::string &strMetaName) { m_strMetaName = strMetaName; }

@@ -25,7 +25,6 @@ namespace {
 
 const char *const UNKNOWN = "Caught an unkown exception!";
 // GetIDByMass works in the builders' unit, not the head's field.
-constexpr uint64_t MASS_MULTIPLIER = 100000;
 // Protein lists are read in slices so a corrupt count cannot force a huge allocation.
 constexpr uint32_t LIST_SLICE = 4096;
 // Mass sample for GetIDByMass: one mass per 32 identifiers, at most ~1M samples.
@@ -126,12 +125,7 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
         m_bSQEX = bSQEX;
         m_metaReader.Load(strWorkPath, strMetaName);
         m_metaReader.CloseFile(); // head and items are in memory; the handle is not needed
-        m_metaReader.CheckConsistency();
-        // Lookups work in this unit whatever the head says; another one would
-        // give masses that disagree with them.
-        if (m_metaReader.GetMetaHead().tMultiplier != MASS_MULTIPLIER)
-            _Fail("Open", "Mass multiplier is not 100000!",
-                  {"tMultiplier = " + std::to_string(m_metaReader.GetMetaHead().tMultiplier)});
+        m_metaReader.CheckForReading();
         // Meta name = stem + ".meta": dropping its last four characters leaves "stem.".
         const size_t tLen = strMetaName.size();
         m_strPrefix = m_metaReader.GetWorkDir() + (tLen >= 4 ? strMetaName.substr(0, tLen - 4) : strMetaName);

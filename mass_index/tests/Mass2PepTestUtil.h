@@ -6,6 +6,7 @@
 
 #include "IndexRecordIO.h"
 #include "MetaCreater.h"
+#include "MetaReader.h"
 #include "OutputCapture.h"
 #include "TestPaths.h"
 
@@ -74,6 +75,42 @@ inline std::string WriteIndex(const std::string &strDir, const std::vector<CDat>
     suitetest::COutputCapture quiet(suitetest::COutputCapture::EStream::Out);
     meta.WriteMeta();
     return std::string("db.Trypsin.") + (bMono ? "mono" : "avrg") + ".meta";
+}
+
+// A whole hand-made mass-to-peptide index, as the writer leaves it: the
+// records of each dat file (masses ascending), the meta file with its mass
+// counts, and each pair (one idx entry per distinct mass; dat entry e holds
+// the dat file's first identifier + e). Returns the meta name.
+inline std::string WriteMass2PepIndex(const std::string &strDir, const std::vector<CDat> &vDat)
+{
+    const std::string strMeta = WriteIndex(strDir, vDat);
+    PeptideIndex::CMetaReader written;
+    written.Load(strDir, strMeta);
+    written.CloseFile();
+    PeptideIndex::CMetaCreater meta;
+    meta.Load(strDir, "db", "Trypsin");
+    meta.SetMetaHead(written.GetMetaHead());
+    uint32_t tFirst = 0, tMasses = 0;
+    suitetest::COutputCapture quiet(suitetest::COutputCapture::EStream::Out);
+    for (size_t d = 0; d < vDat.size(); ++d) {
+        std::vector<uint32_t> vtIdx, vtDat;
+        const std::vector<uint32_t> &vt = vDat[d].vtMass;
+        for (size_t e = 0; e < vt.size(); ++e) {
+            if (e == 0 || vt[e] != vt[e - 1]) {
+                vtIdx.push_back(vt[e]);
+                vtIdx.push_back(static_cast<uint32_t>(e));
+            }
+            vtDat.push_back(tFirst + static_cast<uint32_t>(e));
+        }
+        const std::string strStem = strDir + "db.Trypsin.mono." + std::to_string(d);
+        suitetest::WriteFile(strStem + ".mass2pep.idx", U32s(vtIdx));
+        suitetest::WriteFile(strStem + ".mass2pep.dat", U32s(vtDat));
+        meta.WriteMetaItemMass(static_cast<int>(d), static_cast<uint32_t>(vtIdx.size() / 2));
+        tFirst += static_cast<uint32_t>(vt.size());
+        tMasses += static_cast<uint32_t>(vtIdx.size() / 2);
+    }
+    meta.WriteTotalMass(tMasses);
+    return strMeta;
 }
 
 } // namespace m2ptest

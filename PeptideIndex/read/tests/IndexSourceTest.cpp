@@ -99,7 +99,15 @@ TEST(IndexSource, DamagedSourceFileFailsClearly)
     dir.WriteFasta("db", kProteins);
     BuildIndex(dir, false);
     dir.Write("db.Trypsin.mono.meta.source", "database = db\nresidue_space = x\n");
-    const suitetest::CFailure failure = OpenWith(dir, Peptide_FileType_Index_Map);
+    suitetest::CFailure failure = OpenWith(dir, Peptide_FileType_Index_Map);
+    EXPECT_NE(failure.strWhat.find("Cannot read the index's source file!"), std::string::npos) << failure.strWhat;
+
+    // A link to nowhere is a source file that cannot be read, not a missing one:
+    // otherwise damage would switch the check off and accept another database.
+    std::filesystem::remove(dir.Path("db.Trypsin.mono.meta.source"));
+    std::filesystem::create_symlink("nowhere", dir.Path("db.Trypsin.mono.meta.source"));
+    dir.WriteFasta("db", {"PEPTIDEKSAMPLEKKAAAAK", "MKVLWAALLVTFLAGCQAK"});
+    failure = OpenWith(dir, Peptide_FileType_Index_Disk);
     EXPECT_NE(failure.strWhat.find("Cannot read the index's source file!"), std::string::npos) << failure.strWhat;
 }
 

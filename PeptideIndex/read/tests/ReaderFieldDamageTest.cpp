@@ -292,7 +292,7 @@ TEST_F(ReaderFieldDamage, BothReadersRefuseOpenWithTheSameText)
              PutU32(s, 4, 0);
              WriteFile(d + META, s);
          },
-         "Open() Mass multiplier is not 100000!\n\t\t  tMultiplier = 0\n"},
+         "CheckForReading() Mass multiplier is not 100000!\n\t\t  tMultiplier = 0\n"},
         {"head count one above the items' sum",
          [](const std::string &d) {
              std::string s = ReadFile(d + META);
