@@ -10,6 +10,7 @@
 #include "MetaReader.h"
 #include "Peptide2ProDatCreater.h"
 #include "PeptideDatCreater.h"
+#include "WrittenFasta.h"
 
 #include <algorithm>
 #include <chrono>
@@ -341,9 +342,10 @@ int main(int argc, char **argv)
         return 2;
     if (IndexedMaxLength(opt) < opt.tMaxLen)
         std::printf("IndexBuild: non-specific peptides are indexed up to %u residues\n", IndexedMaxLength(opt));
+    CWrittenFasta writtenFasta; // removed again if the build fails
     if (opt.eKind != DatabaseKind::Fasta) {
         try {
-            const size_t tProteins = WriteFastaFrom(opt.strDatabase, opt.strFasta);
+            const size_t tProteins = writtenFasta.Write(opt.strDatabase, opt.strFasta);
             if (!opt.bQuiet)
                 std::printf("IndexBuild: %s holds %zu proteins of %s; the index refers to it\n", opt.strFasta.c_str(),
                             tProteins, opt.strDatabase.c_str());
@@ -435,6 +437,7 @@ int main(int argc, char **argv)
     }
     if (bHadIndex && DescribeSettings(stOld) != DescribeSettings(result.stHead))
         result.strReplaced = DescribeSettings(stOld);
+    writtenFasta.Keep();
     double lfSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     PrintSummary(opt, result, lfSeconds);
     return 0;
