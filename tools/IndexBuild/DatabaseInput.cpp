@@ -43,8 +43,8 @@ size_t DatToFasta(const std::string &strDat, const std::string &strShownName, co
             if (pro.m_strAC.empty())
                 continue; // end of the file, or a blank line between entries
             if (pro.m_strSQ.empty() && pLoader->IsEnd())
-                throw std::runtime_error("the last entry of " + strShownName + " (" + pro.m_strAC +
-                                         ") ends before its sequence");
+                throw std::runtime_error("the last entry of " + strShownName + " (" +
+                                         suitetools::PrintableText(pro.m_strAC) + ") ends before its sequence");
             suitetools::CheckSequence(pro, true, strShownName);
             if (!pSaver->WriteProteinToTargetFile(pro))
                 throw std::runtime_error("cannot write " + strOut);
