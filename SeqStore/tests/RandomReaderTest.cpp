@@ -280,6 +280,7 @@ TEST(RandomReader, SameResultWhereverChunksEnd)
         {"a final '*' is a stop mark, not a residue", ">A\nPEPTIDEK*\n>B\nMK*  \r\n\n>C\n*\n>D\nAA\n*", "A=PEPTIDEK|B=MK|C=|D=AA"},
         {"byte-order mark before the first header", "\xEF\xBB\xBF>A\nMK\n", "A=MK"},
         {"CR, tab and blank end the accession", ">A1\rx\n>A2\tx\n>A3 x\n>\n", "A1=|A2=|A3=|="},
+        {"CR inside header lines that end in LF", ">A1 x\ry\r\r\n>A2\r\r\nMK\n>A3\r", "A1=|A2=MK|A3="},
         {"blanks inside residues", ">A\nM K\tV\rL\vA\fR \r\n", "A=MKVLAR"},
         {"header bytes are not checked", ">A\x01\xff\n>B \x01\xff\nMK\n", "A\x01\xff=|B=MK"},
     };
@@ -308,6 +309,10 @@ TEST(RandomReader, SameFailureWhereverChunksEnd)
         {"'>' inside a line", ">A\nMK\n >B\n", {"Character that is no residue letter", "tLine = 3", "cByte = 62", "strProtein = A"}},
         {"gap '-' of an alignment", ">A\nMK--VL\n", {"no residue letter", "cByte = 45"}},
         {"a byte-order mark cut short", "\xEF\xBB>A\nMK\n", {"Invalid byte", "cByte = 239"}},
+        // Read as one header, the file would give proteins without residues.
+        {"lines ending in CR alone", ">P1 first\rMKVL\rAAK\r>P2\rGG\r", {"Lines end in a carriage return alone", "tLine = 1"}},
+        {"one protein of lines ending in CR alone", ">P1\rMKVL\rAAK\r", {"Lines end in a carriage return alone"}},
+        {"CR-only lines after LF ones", ">P0\nMK\n>P1 x\rMKVL\r>P2\rGG", {"Lines end in a carriage return alone", "tLine = 3"}},
     };
     for (const Case &c : aCase) {
         suitetest::CScratchDir dir;
