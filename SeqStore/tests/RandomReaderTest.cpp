@@ -7,10 +7,12 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 #include <unistd.h>
 
+#include "AccessionReport.h"
 #include "MemoryRandomReader.h"
 #include "ProteinRandomReaderFactory.h"
 #include "ScratchDir.h"
@@ -406,4 +408,37 @@ TEST(RandomReader, HeaderDenseFileOutgrowsItsFirstReservation)
     EXPECT_EQ(Protein(r, 250000), strSQ);
     EXPECT_EQ(Protein(r, 123456), "");
     EXPECT_EQ(r.GetSQBufferSize(), 8u * 250002 + strSQ.size());
+}
+
+// Enough proteins for the table to wrap and probe far; a set in file order gives the answer.
+TEST(RandomReader, AccessionReportCountsMissingAndRepeated)
+{
+    suitetest::CScratchDir dir;
+    std::mt19937 rng(7);
+    std::string strText;
+    std::set<std::string> setSeen;
+    CAccessionReport expect;
+    for (size_t i = 0; i < 6000; ++i) {
+        std::string strAC = rng() % 50 == 0 ? "" : "sp|P" + std::to_string(rng() % 4000) + "|X";
+        strText += ">" + strAC + " protein\nMK\n";
+        if (strAC.empty()) {
+            if (expect.tEmpty++ == 0)
+                expect.tFirstEmpty = i;
+        } else if (!setSeen.insert(strAC).second && expect.tRepeated++ == 0) {
+            expect.strFirstRepeated = strAC;
+        }
+    }
+    dir.Write("acc.fasta", strText);
+    CMemoryRandomReader r;
+    r.Open(dir.FsPath().string(), "acc");
+    const CAccessionReport report = CheckAccessions(r);
+    EXPECT_GT(expect.tEmpty, 0u);
+    EXPECT_GT(expect.tRepeated, 0u);
+    EXPECT_EQ(report.tEmpty, expect.tEmpty);
+    EXPECT_EQ(report.tFirstEmpty, expect.tFirstEmpty);
+    EXPECT_EQ(report.tRepeated, expect.tRepeated);
+    EXPECT_EQ(report.strFirstRepeated, expect.strFirstRepeated);
+
+    const CAccessionReport none = CheckAccessions(*OpenReader("small.fasta"));
+    EXPECT_EQ(none.tEmpty + none.tRepeated, 0u);
 }

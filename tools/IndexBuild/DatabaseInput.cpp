@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AccessionReport.h"
 #include "Gunzip.h"
 #include "PluginException.h"
 #include "SeqLoaderFactory.h"
@@ -146,4 +147,23 @@ size_t WriteFastaFrom(const std::string &strInput, const std::string &strFasta)
         throw std::runtime_error("cannot write " + strFasta + ": " + std::strerror(errno));
     fasta.Keep();
     return tProteins;
+}
+
+void WarnAboutAccessions(const ProteinIndex::CRandomReader *pReader, std::FILE *fpOut)
+{
+    if (!pReader)
+        return;
+    const ProteinIndex::CAccessionReport report = ProteinIndex::CheckAccessions(*pReader);
+    if (report.tEmpty)
+        std::fprintf(fpOut,
+                     "IndexBuild: %zu protein%s no accession (first: protein %zu; a blank right after '>' in its "
+                     "header?); peptides list %s without a name\n",
+                     report.tEmpty, report.tEmpty == 1 ? " has" : "s have", report.tFirstEmpty + 1,
+                     report.tEmpty == 1 ? "it" : "them");
+    if (report.tRepeated)
+        std::fprintf(fpOut,
+                     "IndexBuild: %zu protein%s an accession with an earlier one (first: %s); their peptides list "
+                     "both\n",
+                     report.tRepeated, report.tRepeated == 1 ? " shares" : "s share",
+                     suitetools::PrintableText(report.strFirstRepeated).c_str());
 }

@@ -1,6 +1,7 @@
 // IndexBuild: builds the peptide index of a FASTA protein database.
 #include "BuildDisplay.h"
 #include "BuildOptions.h"
+#include "DatabaseInput.h"
 #include "IndexStaging.h"
 #include "LibraryErrors.h"
 #include "MMapMass2PepIndexWriter.h"
@@ -98,6 +99,7 @@ void Configure(Creater &creater, const CBuildOptions &opt, PeptideIndex::CPepFil
 template <class Creater>
 void Collect(const Creater &creater, std::initializer_list<const char *> ilExt, CBuildResult &result)
 {
+    WarnAboutAccessions(creater.GetProteinReader(), stderr); // shown after the build, as its other warnings
     const PeptideIndex::CMetaCreater &meta = creater.GetMetaCreater();
     result.vdfRanges = creater.GetMassRanges();
     result.stHead = meta.GetMetaHead();

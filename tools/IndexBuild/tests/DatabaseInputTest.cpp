@@ -191,3 +191,46 @@ TEST_F(DatabaseInput, DamagedOrConflictingInputFailsAndLeavesNoPartialFasta)
     }
     EXPECT_EQ(Read(Path("clash/x.fasta")), ">Z\nPEPTIDEK\n") << "the user's file is kept";
 }
+
+// Accessions that make search results ambiguous are told once, with a count
+// and the first example, by either builder; a reader of the index is silent.
+TEST_F(DatabaseInput, AccessionWarningsOnceWithCountAndExample)
+{
+    const std::string strSQ = "\nMKWVTFISLLLLFSSAYSRGVFRRDTHKSE\n";
+    const std::string strEmpty = "IndexBuild: 2 proteins have no accession (first: protein 2; a blank right after '>' "
+                                 "in its header?); peptides list them without a name\n";
+    const std::string strRepeated =
+        "IndexBuild: 3 proteins share an accession with an earlier one (first: P3); their peptides list both\n";
+    struct Case {
+        const char *szName;
+        std::string strFasta;
+        std::vector<std::string> vstrWarnings;
+    } cases[] = {
+        {"clean", ">P1 a" + strSQ + ">P2 b" + strSQ, {}},
+        {"blank after '>'", ">P1 a" + strSQ + "> sp|P2|B b" + strSQ + "> sp|P3|C c" + strSQ, {strEmpty}},
+        {"repeated accessions", ">P4" + strSQ + ">P3 a" + strSQ + ">P3 b" + strSQ + ">P4 c" + strSQ + ">P3 d" + strSQ,
+         {strRepeated}},
+        {"both", ">P3" + strSQ + "> x" + strSQ + ">P3" + strSQ + ">\ty" + strSQ + ">P3" + strSQ + ">P3" + strSQ,
+         {strEmpty, strRepeated}},
+    };
+    for (const Case &c : cases) {
+        for (const char *szOptions : {"--quiet ", "--quiet --peptide-only "}) {
+            SCOPED_TRACE(std::string(c.szName) + ", " + szOptions);
+            Write("acc/db.fasta", c.strFasta);
+            const auto run = Build(std::string(szOptions) + "acc/db.fasta");
+            ASSERT_EQ(run.first, 0) << run.second;
+            size_t tLines = 0;
+            for (size_t t = 0; (t = run.second.find("IndexBuild: ", t)) != std::string::npos; t += 12)
+                ++tLines;
+            EXPECT_EQ(tLines, c.vstrWarnings.size()) << run.second;
+            for (const std::string &str : c.vstrWarnings)
+                EXPECT_NE(run.second.find(str), std::string::npos) << run.second;
+        }
+        suitetest::CRunOptions opt;
+        opt.strCwd = m_dir.Dir();
+        opt.bMergeErr = true;
+        const suitetest::CRun run = suitetest::RunProgram("PeptideWindow", {"acc/db.Trypsin.mono.meta", "400", "5000"}, opt);
+        EXPECT_EQ(run.nStatus, 0) << run.strOut;
+        EXPECT_EQ(run.strOut.find("accession"), std::string::npos) << run.strOut;
+    }
+}
