@@ -37,8 +37,9 @@ inline void CheckSequence(const proteomics_sdk::CProtein &pro, bool bDat, const 
 {
     const std::string strEntry = "entry " + PrintableText(pro.m_strAC) + " of " + strFile;
     if (bDat && DeclaredLength(pro.m_strID, " BP"))
-        throw std::runtime_error(strFile + " is an EMBL nucleotide file, not a protein database: " + strEntry +
-                                 " declares " + std::to_string(DeclaredLength(pro.m_strID, " BP")) +
+        throw std::runtime_error(strFile + " is an EMBL nucleotide file, not a protein database: its entry " +
+                                 PrintableText(pro.m_strAC) + " declares " +
+                                 std::to_string(DeclaredLength(pro.m_strID, " BP")) +
                                  " base pairs on its ID line; use its protein translations (a Swiss-Prot DAT or "
                                  "FASTA file)");
     for (std::size_t i = 0; i < pro.m_strSQ.size(); ++i) {
