@@ -177,6 +177,10 @@ private:
     }
     // Residues from p up to the line end, which it returns, or pEnd.
     const char *_AppendResidues(const char *p, const char *pEnd);
+    // The rest of a header line: its end, or pEnd. Watches its carriage
+    // returns, as a file whose lines end in CR alone is one long header line.
+    const char *_SkipHeaderRest(const char *p, const char *pEnd);
+    void _CheckAfterCR(char c);
     [[noreturn]] void _Throw(const char *szDetail, std::initializer_list<std::string> ilInfo = {}) const;
 
     // The protein being read, for failure texts.
@@ -187,7 +191,14 @@ private:
     size_t m_tBomSeen = 0;    // bytes of a UTF-8 byte-order mark matched at the start
     bool m_bBomDone = false;
     size_t m_tStopLine = 0;   // line of a '*' seen in the current protein, 0 for none
+    bool m_bHeaderCR = false; // the last piece ended on a CR inside a header line
+    bool m_bLoneCR = false;   // the current header line holds a CR followed by more text
 };
+
+namespace {
+const char *const CR_ONLY = "Lines end in a carriage return alone (CR, old Mac text): the file reads as one "
+                            "header line! Convert its line ends to LF, e.g. tr '\\r' '\\n' < IN > OUT";
+} // namespace
 
 void CMemoryRandomReader::CFastaParser::Feed(const char *p, size_t n)
 {
@@ -233,7 +244,7 @@ void CMemoryRandomReader::CFastaParser::Feed(const char *p, size_t n)
         }
         case HEADER_REST:
         case SEQUENCE:
-            p = m_eState == SEQUENCE ? _AppendResidues(p, pEnd) : LineEnd(p, pEnd);
+            p = m_eState == SEQUENCE ? _AppendResidues(p, pEnd) : _SkipHeaderRest(p, pEnd);
             if (p < pEnd) {
                 ++p; // the '\n'
                 m_eState = LINE_START;
@@ -283,8 +294,39 @@ const char *CMemoryRandomReader::CFastaParser::_AppendResidues(const char *p, co
     return p;
 }
 
+const char *CMemoryRandomReader::CFastaParser::_SkipHeaderRest(const char *p, const char *pEnd)
+{
+    const char *const q = LineEnd(p, pEnd);
+    if (m_bHeaderCR && p < pEnd) {
+        m_bHeaderCR = false;
+        _CheckAfterCR(*p);
+    }
+    for (const char *r = p; (r = static_cast<const char *>(std::memchr(r, '\r', q - r))) != nullptr;) {
+        if (++r == pEnd) {
+            m_bHeaderCR = true;
+            break;
+        }
+        _CheckAfterCR(*r);
+    }
+    if (q < pEnd)
+        m_bLoneCR = false; // the line ended after all
+    return q;
+}
+
+void CMemoryRandomReader::CFastaParser::_CheckAfterCR(char c)
+{
+    // A header is never followed on its own line by the next one.
+    if (c == '>')
+        _Throw(CR_ONLY);
+    if (c != '\r' && c != '\n')
+        m_bLoneCR = true;
+}
+
 void CMemoryRandomReader::CFastaParser::Finish(size_t tMaxPos)
 {
+    // Sequence after a CR, and the header line never ends: one protein of CR-only lines.
+    if (m_eState == HEADER_REST && m_bLoneCR)
+        _Throw(CR_ONLY);
     m_vtProPos.push_back(m_sqBuffer.size());
     m_vtACPos.push_back(m_strAC.size());
     _AppendGap();

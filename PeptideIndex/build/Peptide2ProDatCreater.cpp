@@ -113,6 +113,11 @@ void CPeptide2ProDatCreater::_Load(const char *szWorkDir, const char *szDBName, 
     });
 }
 
+const ProteinIndex::CRandomReader *CPeptide2ProDatCreater::GetProteinReader() const
+{
+    return proLoaderInPep2Pro;
+}
+
 void CPeptide2ProDatCreater::_AppendStepLog(const std::string &strText)
 {
     // Opened and closed per entry so the log survives a crash mid-build.

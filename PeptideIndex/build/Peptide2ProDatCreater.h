@@ -81,6 +81,8 @@ public:
     // Whether the last build failed at a mass range where no peptide passed the
     // filter (its failure text names the empty working vector).
     bool HasEmptyRange() const { return m_bEmptyRange; }
+    // The protein store of the latest Load (nullptr before one), for reports on the database.
+    const ProteinIndex::CRandomReader *GetProteinReader() const;
     // Largest number of ranges the one-byte dat numbers can address.
     static constexpr size_t MAX_DAT_NUM = PeptideIndex::MAX_DAT_NUM;
 

@@ -49,6 +49,11 @@ bool CPeptideDatCreater::Load(const char *szWorkDir, const char *szDBName, const
     return true;
 }
 
+const ProteinIndex::CRandomReader *CPeptideDatCreater::GetProteinReader() const
+{
+    return proLoader;
+}
+
 bool CPeptideDatCreater::WritePepMassIndexs(int nDatFlow)
 {
     if (!m_pFilter || !proLoader)

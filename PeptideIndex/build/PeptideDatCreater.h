@@ -53,6 +53,8 @@ public:
 
     const CMetaCreater &GetMetaCreater() const { return m_CMetaCreater; }
     const std::vector<double> &GetMassRanges() const { return m_vdfMassRange; }
+    // The protein store of the latest Load (nullptr before one), for reports on the database.
+    const ProteinIndex::CRandomReader *GetProteinReader() const;
 
     bool WritePepMassDatsFlow0();
     bool WritePepMassDatsFlow1();

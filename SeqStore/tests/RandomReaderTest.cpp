@@ -7,10 +7,12 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 #include <unistd.h>
 
+#include "AccessionReport.h"
 #include "MemoryRandomReader.h"
 #include "ProteinRandomReaderFactory.h"
 #include "ScratchDir.h"
@@ -280,6 +282,7 @@ TEST(RandomReader, SameResultWhereverChunksEnd)
         {"a final '*' is a stop mark, not a residue", ">A\nPEPTIDEK*\n>B\nMK*  \r\n\n>C\n*\n>D\nAA\n*", "A=PEPTIDEK|B=MK|C=|D=AA"},
         {"byte-order mark before the first header", "\xEF\xBB\xBF>A\nMK\n", "A=MK"},
         {"CR, tab and blank end the accession", ">A1\rx\n>A2\tx\n>A3 x\n>\n", "A1=|A2=|A3=|="},
+        {"CR inside header lines that end in LF", ">A1 x\ry\r\r\n>A2\r\r\nMK\n>A3\r", "A1=|A2=MK|A3="},
         {"blanks inside residues", ">A\nM K\tV\rL\vA\fR \r\n", "A=MKVLAR"},
         {"header bytes are not checked", ">A\x01\xff\n>B \x01\xff\nMK\n", "A\x01\xff=|B=MK"},
     };
@@ -308,6 +311,10 @@ TEST(RandomReader, SameFailureWhereverChunksEnd)
         {"'>' inside a line", ">A\nMK\n >B\n", {"Character that is no residue letter", "tLine = 3", "cByte = 62", "strProtein = A"}},
         {"gap '-' of an alignment", ">A\nMK--VL\n", {"no residue letter", "cByte = 45"}},
         {"a byte-order mark cut short", "\xEF\xBB>A\nMK\n", {"Invalid byte", "cByte = 239"}},
+        // Read as one header, the file would give proteins without residues.
+        {"lines ending in CR alone", ">P1 first\rMKVL\rAAK\r>P2\rGG\r", {"Lines end in a carriage return alone", "tLine = 1"}},
+        {"one protein of lines ending in CR alone", ">P1\rMKVL\rAAK\r", {"Lines end in a carriage return alone"}},
+        {"CR-only lines after LF ones", ">P0\nMK\n>P1 x\rMKVL\r>P2\rGG", {"Lines end in a carriage return alone", "tLine = 3"}},
     };
     for (const Case &c : aCase) {
         suitetest::CScratchDir dir;
@@ -401,4 +408,37 @@ TEST(RandomReader, HeaderDenseFileOutgrowsItsFirstReservation)
     EXPECT_EQ(Protein(r, 250000), strSQ);
     EXPECT_EQ(Protein(r, 123456), "");
     EXPECT_EQ(r.GetSQBufferSize(), 8u * 250002 + strSQ.size());
+}
+
+// Enough proteins for the table to wrap and probe far; a set in file order gives the answer.
+TEST(RandomReader, AccessionReportCountsMissingAndRepeated)
+{
+    suitetest::CScratchDir dir;
+    std::mt19937 rng(7);
+    std::string strText;
+    std::set<std::string> setSeen;
+    CAccessionReport expect;
+    for (size_t i = 0; i < 6000; ++i) {
+        std::string strAC = rng() % 50 == 0 ? "" : "sp|P" + std::to_string(rng() % 4000) + "|X";
+        strText += ">" + strAC + " protein\nMK\n";
+        if (strAC.empty()) {
+            if (expect.tEmpty++ == 0)
+                expect.tFirstEmpty = i;
+        } else if (!setSeen.insert(strAC).second && expect.tRepeated++ == 0) {
+            expect.strFirstRepeated = strAC;
+        }
+    }
+    dir.Write("acc.fasta", strText);
+    CMemoryRandomReader r;
+    r.Open(dir.FsPath().string(), "acc");
+    const CAccessionReport report = CheckAccessions(r);
+    EXPECT_GT(expect.tEmpty, 0u);
+    EXPECT_GT(expect.tRepeated, 0u);
+    EXPECT_EQ(report.tEmpty, expect.tEmpty);
+    EXPECT_EQ(report.tFirstEmpty, expect.tFirstEmpty);
+    EXPECT_EQ(report.tRepeated, expect.tRepeated);
+    EXPECT_EQ(report.strFirstRepeated, expect.strFirstRepeated);
+
+    const CAccessionReport none = CheckAccessions(*OpenReader("small.fasta"));
+    EXPECT_EQ(none.tEmpty + none.tRepeated, 0u);
 }

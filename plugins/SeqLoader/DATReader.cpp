@@ -1,6 +1,7 @@
 #include "DATReader.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "LineInput.h"
@@ -25,12 +26,42 @@ void DropLast(std::string &str)
 bool CDATReader::Open(const std::string &strFileName)
 {
     Close();
+    m_tLine = 0;
     return OpenInputFile(m_ifFile, m_strFileName, strFileName);
 }
 
 void CDATReader::Close()
 {
     CloseInputFile(m_ifFile, m_strFileName);
+}
+
+LineRead CDATReader::_ReadLine(char *szBuf, std::size_t &tLen)
+{
+    const LineRead eRead = ReadLine(m_ifFile, szBuf, tLen);
+    m_tLine += eRead == LineRead::Whole;
+    return eRead;
+}
+
+LineRead CDATReader::_ReadLineHead(char *szBuf, std::size_t &tLen)
+{
+    const LineRead eRead = ReadLineHead(m_ifFile, szBuf, tLen);
+    m_tLine += eRead == LineRead::Whole;
+    return eRead;
+}
+
+std::string CDATReader::_Content(const std::string &strLine, const CProtein &pro) const
+{
+    // Without the column the library's bare out-of-range text would be all a person sees.
+    if (strLine.size() < tContentPos)
+        throw std::runtime_error("line " + std::to_string(m_tLine) + " of " + _Entry(pro) + " is shorter than the " +
+                                 std::to_string(tContentPos) + " columns before its content");
+    return strLine.substr(tContentPos);
+}
+
+std::string CDATReader::_Entry(const CProtein &pro) const
+{
+    const std::string strName = pro.m_strID.substr(0, pro.m_strID.find(' '));
+    return (strName.empty() ? "the entry" : "entry " + strName) + " at line " + std::to_string(m_tEntryLine);
 }
 
 double CDATReader::massCalculate(const std::string &strSQ, int nMassType)
@@ -53,10 +84,11 @@ CProtein CDATReader::ReadNextProtein()
     GuardPlugin("CDATReader", "ReadNextProtein", fnContext, [&] {
         vBuf.resize(LINE_BUFFER_SIZE);
         std::size_t tLen = 0;
-        if (ReadLineHead(m_ifFile, vBuf.data(), tLen) == LineRead::None || tLen == 0) {
+        if (_ReadLineHead(vBuf.data(), tLen) == LineRead::None || tLen == 0) {
             bEmpty = true;
             return;
         }
+        m_tEntryLine = m_tLine;
         bHaveSQ = _ReadTaggedLines(vBuf.data(), tLen, pro);
     });
     if (bEmpty)
@@ -64,7 +96,7 @@ CProtein CDATReader::ReadNextProtein()
     GuardPlugin("CDATReader", "ReadNextProtein_Step2", fnContext, [&] {
         _Condense(pro);
         if (bHaveSQ)
-            pro.m_strSQ = _ReadSequence(vBuf.data());
+            pro.m_strSQ = _ReadSequence(vBuf.data(), pro);
     });
     return pro;
 }
@@ -76,16 +108,23 @@ bool CDATReader::_ReadTaggedLines(char *szBuf, std::size_t tLen, CProtein &pro)
         const std::string strCode = strLine.substr(0, 2);
         if (strCode == "SQ")
             return true;
+        // Read on, and the next entry's lines would join this one. A stray
+        // "//" before any line of an entry is passed over, as it always was.
+        if (!strLine.empty() && strLine[0] == '/' && m_tLine == m_tEntryLine)
+            ++m_tEntryLine;
+        else if (!strLine.empty() && strLine[0] == '/')
+            throw std::runtime_error(_Entry(pro) + " has no SQ line: its closing '//' at line " + std::to_string(m_tLine) +
+                                     " comes before any sequence");
         if (strCode == "ID")
-            pro.m_strID = strLine.substr(tContentPos);
+            pro.m_strID = _Content(strLine, pro);
         else if (strCode == "AC")
-            pro.m_strAC += strLine.substr(tContentPos) + "|";
+            pro.m_strAC += _Content(strLine, pro) + "|";
         else if (strCode == "DE")
-            pro.m_strDE += strLine.substr(tContentPos) + "|";
+            pro.m_strDE += _Content(strLine, pro) + "|";
         else if (strCode == "OS")
-            pro.m_strOS += strLine.substr(tContentPos) + "|";
+            pro.m_strOS += _Content(strLine, pro) + "|";
         // Stop at the end of the file: an entry may be cut off before "SQ".
-        if (m_ifFile.eof() || ReadLineHead(m_ifFile, szBuf, tLen) == LineRead::None)
+        if (m_ifFile.eof() || _ReadLineHead(szBuf, tLen) == LineRead::None)
             return false;
     }
 }
@@ -116,7 +155,7 @@ void CDATReader::_Condense(CProtein &pro)
     pro.m_strDE += strOS;
 }
 
-std::string CDATReader::_ReadSequence(char *szBuf)
+std::string CDATReader::_ReadSequence(char *szBuf, const CProtein &pro)
 {
     std::string strSQ;
     std::size_t tLen = 0;
@@ -125,16 +164,27 @@ std::string CDATReader::_ReadSequence(char *szBuf)
         const int nNext = m_ifFile.peek();
         if (nNext == std::char_traits<char>::eof() || (bLineStart && nNext == '/'))
             break;
-        const LineRead eRead = ReadLine(m_ifFile, szBuf, tLen);
+        const LineRead eRead = _ReadLine(szBuf, tLen);
         if (eRead == LineRead::None)
             break;
         const std::string strLine(szBuf, tLen);
-        // Only a line's first piece carries the line-code columns.
-        strSQ += bLineStart ? strLine.substr(tContentPos) : strLine;
+        if (bLineStart && strLine.rfind("ID   ", 0) == 0)
+            throw std::runtime_error(_Entry(pro) + " has no closing '//' line: line " + std::to_string(m_tLine) +
+                                     " starts the next entry");
+        // Only a line's first piece carries the line-code columns; an empty
+        // line carries nothing.
+        if (!bLineStart)
+            strSQ += strLine;
+        else if (!strLine.empty())
+            strSQ += _Content(strLine, pro);
         bLineStart = eRead == LineRead::Whole;
     }
-    if (!m_ifFile.eof())
-        ReadLineHead(m_ifFile, szBuf, tLen); // the closing "//" line
+    // With or without a line end after its last line, a file that ends inside
+    // an entry is refused alike: it may have been cut short.
+    if (m_ifFile.peek() == std::char_traits<char>::eof())
+        throw std::runtime_error(_Entry(pro) + " has no closing '//' line: the file ends at line " +
+                                 std::to_string(m_tLine) + " inside it (is the file cut short?)");
+    _ReadLineHead(szBuf, tLen); // the closing "//" line
     strSQ.erase(std::remove(strSQ.begin(), strSQ.end(), ' '), strSQ.end());
     return strSQ;
 }
@@ -142,7 +192,7 @@ std::string CDATReader::_ReadSequence(char *szBuf)
 void CDATReader::_SkipEntryRest(char *szBuf)
 {
     std::size_t tLen = 0;
-    while (ReadLineHead(m_ifFile, szBuf, tLen) != LineRead::None) {
+    while (_ReadLineHead(szBuf, tLen) != LineRead::None) {
         if (szBuf[0] == '/')
             return;
     }
@@ -153,9 +203,10 @@ CProtein CDATReader::ReadProteinByID(std::size_t tID)
     std::vector<char> vBuf(LINE_BUFFER_SIZE);
     m_ifFile.clear();
     m_ifFile.seekg(0, std::ios::beg);
+    m_tLine = 0;
     std::size_t tSeen = 0;
     std::size_t tLen = 0;
-    while (tSeen < tID && ReadLineHead(m_ifFile, vBuf.data(), tLen) != LineRead::None) {
+    while (tSeen < tID && _ReadLineHead(vBuf.data(), tLen) != LineRead::None) {
         if (tLen >= 2 && vBuf[0] == 'I' && vBuf[1] == 'D' && ++tSeen == tID)
             _SkipEntryRest(vBuf.data());
     }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "LineInput.h"
 #include "SeqLoader.h"
 
 namespace proteomics_sdk {
@@ -16,6 +17,12 @@ namespace proteomics_sdk {
 // read so far and an empty sequence, and IsEnd() is then true: callers tell
 // it by an empty m_strSQ with IsEnd() true. A last line without a line end is
 // read like any other line.
+//
+// An entry that would otherwise run into its neighbour or come back wrong
+// fails with a message naming it and its line: "//" before any "SQ" line, a
+// sequence not closed by "//" (the file ends, or the next "ID" line comes),
+// and a line too short for its content column. The message is the text of the
+// CPluginException before its first "at" line (PluginFailureMessage).
 class CDATReader : public CSeqLoader {
 public:
     CDATReader() = default;
@@ -35,11 +42,20 @@ private:
     // Returns false when the file ends before the "SQ" line.
     bool _ReadTaggedLines(char *szBuf, std::size_t tLen, CProtein &pro);
     void _Condense(CProtein &pro);
-    std::string _ReadSequence(char *szBuf);
+    std::string _ReadSequence(char *szBuf, const CProtein &pro);
     void _SkipEntryRest(char *szBuf);
+    // Line reads that keep m_tLine, the number of the last line read.
+    LineRead _ReadLine(char *szBuf, std::size_t &tLen);
+    LineRead _ReadLineHead(char *szBuf, std::size_t &tLen);
+    // The line's content from its sixth column on.
+    std::string _Content(const std::string &strLine, const CProtein &pro) const;
+    // "entry NAME at line N", for messages.
+    std::string _Entry(const CProtein &pro) const;
 
     std::ifstream m_ifFile;
     std::string m_strFileName;
+    std::size_t m_tLine = 0;
+    std::size_t m_tEntryLine = 0; // first line of the entry being read
 };
 
 } // namespace proteomics_sdk

@@ -45,6 +45,14 @@ auto GuardPlugin(const char *szClass, const char *szMethod, Body fnBody) -> decl
     return GuardPlugin(szClass, szMethod, [](CErrInfo &) {}, fnBody);
 }
 
+// What a person needs of a plug-in failure: its innermost message, without
+// the "at" lines and their context (the whole text when it has none).
+inline std::string PluginFailureMessage(const std::string &strWhat)
+{
+    const std::size_t tAt = strWhat.find("\t  at ");
+    return tAt == 0 || tAt == std::string::npos ? strWhat : strWhat.substr(0, tAt);
+}
+
 } // namespace proteomics_sdk
 
 #endif

@@ -3,83 +3,29 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
-#include <zlib.h>
-
+#include "AccessionReport.h"
+#include "Gunzip.h"
+#include "PluginException.h"
 #include "SeqLoaderFactory.h"
 #include "SeqSaverFactory.h"
 #include "SequenceChecks.h"
+#include "TempFile.h"
+
+using suitetools::CTempFile;
+using suitetools::TempBeside;
 
 namespace {
 
 bool EndsWith(const std::string &str, const std::string &strEnd)
 {
     return str.size() >= strEnd.size() && str.compare(str.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
-}
-
-struct CGzCloser {
-    void operator()(gzFile gz) const { gzclose(gz); }
-};
-using GzPtr = std::unique_ptr<std::remove_pointer_t<gzFile>, CGzCloser>;
-
-// A file removed when it goes out of scope, unless kept.
-class CTempFile {
-public:
-    explicit CTempFile(std::string strPath) : m_strPath(std::move(strPath)) {}
-    ~CTempFile()
-    {
-        if (!m_bKept)
-            std::remove(m_strPath.c_str());
-    }
-    const std::string &Path() const { return m_strPath; }
-    void Keep() { m_bKept = true; }
-
-private:
-    std::string m_strPath;
-    bool m_bKept = false;
-};
-
-std::string TempBeside(const std::string &strPath, const char *szTag)
-{
-    const size_t tSlash = strPath.find_last_of('/');
-    const std::string strDir = tSlash == std::string::npos ? "" : strPath.substr(0, tSlash + 1);
-    const std::string strName = tSlash == std::string::npos ? strPath : strPath.substr(tSlash + 1);
-    return strDir + "." + strName + "." + szTag + "." + std::to_string(getpid());
-}
-
-// Decompresses strGz into strOut (checked to the last byte: a cut download fails).
-void Gunzip(const std::string &strGz, const std::string &strOut)
-{
-    GzPtr gz(gzopen(strGz.c_str(), "rb"));
-    if (!gz)
-        throw std::runtime_error("cannot open " + strGz);
-    gzbuffer(gz.get(), 1 << 17);
-    std::unique_ptr<FILE, int (*)(FILE *)> fp(std::fopen(strOut.c_str(), "wb"), &std::fclose);
-    if (!fp)
-        throw std::runtime_error("cannot write " + strOut + ": " + std::strerror(errno));
-    std::vector<char> vcBuf(1 << 20);
-    for (;;) {
-        const int n = gzread(gz.get(), vcBuf.data(), static_cast<unsigned>(vcBuf.size()));
-        if (n < 0) {
-            int nErr = 0;
-            throw std::runtime_error(strGz + " is damaged or cut short: " + gzerror(gz.get(), &nErr));
-        }
-        if (n == 0)
-            break;
-        if (std::fwrite(vcBuf.data(), 1, size_t(n), fp.get()) != size_t(n))
-            throw std::runtime_error("cannot write " + strOut + ": " + std::strerror(errno));
-    }
-    // gzread reports a truncated stream only through gzerror at its end.
-    int nErr = Z_OK;
-    gzerror(gz.get(), &nErr);
-    if (nErr != Z_OK && nErr != Z_STREAM_END)
-        throw std::runtime_error(strGz + " is damaged or cut short");
-    if (std::fclose(fp.release()) != 0)
-        throw std::runtime_error("cannot write " + strOut + ": " + std::strerror(errno));
 }
 
 // Converts the DAT file strDat into the FASTA file strOut.
@@ -98,8 +44,8 @@ size_t DatToFasta(const std::string &strDat, const std::string &strShownName, co
             if (pro.m_strAC.empty())
                 continue; // end of the file, or a blank line between entries
             if (pro.m_strSQ.empty() && pLoader->IsEnd())
-                throw std::runtime_error("the last entry of " + strShownName + " (" + pro.m_strAC +
-                                         ") ends before its sequence");
+                throw std::runtime_error("the last entry of " + strShownName + " (" +
+                                         suitetools::PrintableText(pro.m_strAC) + ") ends before its sequence");
             suitetools::CheckSequence(pro, true, strShownName);
             if (!pSaver->WriteProteinToTargetFile(pro))
                 throw std::runtime_error("cannot write " + strOut);
@@ -108,7 +54,7 @@ size_t DatToFasta(const std::string &strDat, const std::string &strShownName, co
     } catch (const std::runtime_error &) {
         throw;
     } catch (const std::exception &e) {
-        throw std::runtime_error(strShownName + ": " + e.what());
+        throw std::runtime_error(strShownName + ": " + proteomics_sdk::PluginFailureMessage(e.what()));
     }
     pLoader->Close();
     pSaver->Close();
@@ -145,11 +91,11 @@ bool SameContent(const std::string &strA, const std::string &strB)
 
 DatabaseKind DetectDatabaseKind(const std::string &strPath)
 {
+    if (suitetools::IsGzipFile(strPath))
+        return DatabaseKind::Gzip;
     std::ifstream in(strPath, std::ios::binary);
     char ac[5] = {};
     in.read(ac, 5);
-    if (in.gcount() >= 2 && static_cast<unsigned char>(ac[0]) == 0x1f && static_cast<unsigned char>(ac[1]) == 0x8b)
-        return DatabaseKind::Gzip;
     if (in.gcount() == 5 && std::memcmp(ac, "ID   ", 5) == 0)
         return DatabaseKind::Dat;
     return DatabaseKind::Fasta;
@@ -166,10 +112,19 @@ std::string DatabaseStem(const std::string &strFile)
 
 size_t WriteFastaFrom(const std::string &strInput, const std::string &strFasta)
 {
+    std::error_code ec;
+    if (std::filesystem::equivalent(strInput, strFasta, ec)) {
+        // The only copy of the database: say what it is, never to remove it.
+        const bool bGzip = DetectDatabaseKind(strInput) == DatabaseKind::Gzip;
+        const std::string strRename = bGzip ? strInput + ".gz" : DatabaseStem(strInput) + ".dat";
+        throw std::runtime_error(strInput + " is " + (bGzip ? "gzip-compressed" : "a Swiss-Prot DAT file") +
+                                 ", not a FASTA file, though named like one; rename it to " + strRename +
+                                 " and run IndexBuild on that (it then writes " + strInput + " from it)");
+    }
     CTempFile plain(TempBeside(strFasta, "gunzip"));
     std::string strSource = strInput;
     if (DetectDatabaseKind(strInput) == DatabaseKind::Gzip) {
-        Gunzip(strInput, plain.Path());
+        suitetools::Gunzip(strInput, plain.Path());
         strSource = plain.Path();
     }
     CTempFile fasta(TempBeside(strFasta, "part"));
@@ -185,10 +140,30 @@ size_t WriteFastaFrom(const std::string &strInput, const std::string &strFasta)
         if (SameContent(strFasta, fasta.Path()))
             return tProteins; // written by an earlier build from the same input
         throw std::runtime_error(strFasta + " exists and holds other proteins than " + strInput +
-                                 "; remove it (it is written from " + strInput + ") or index it directly");
+                                 "; to index " + strInput + ", move " + strFasta + " aside or rename " + strInput +
+                                 "; to index " + strFasta + ", run IndexBuild on it");
     }
     if (std::rename(fasta.Path().c_str(), strFasta.c_str()) != 0)
         throw std::runtime_error("cannot write " + strFasta + ": " + std::strerror(errno));
     fasta.Keep();
     return tProteins;
+}
+
+void WarnAboutAccessions(const ProteinIndex::CRandomReader *pReader, std::FILE *fpOut)
+{
+    if (!pReader)
+        return;
+    const ProteinIndex::CAccessionReport report = ProteinIndex::CheckAccessions(*pReader);
+    if (report.tEmpty)
+        std::fprintf(fpOut,
+                     "IndexBuild: %zu protein%s no accession (first: protein %zu; a blank right after '>' in its "
+                     "header?); peptides list %s without a name\n",
+                     report.tEmpty, report.tEmpty == 1 ? " has" : "s have", report.tFirstEmpty + 1,
+                     report.tEmpty == 1 ? "it" : "them");
+    if (report.tRepeated)
+        std::fprintf(fpOut,
+                     "IndexBuild: %zu protein%s an accession with an earlier one (first: %s); their peptides list "
+                     "both\n",
+                     report.tRepeated, report.tRepeated == 1 ? " shares" : "s share",
+                     suitetools::PrintableText(report.strFirstRepeated).c_str());
 }

@@ -1,7 +1,10 @@
 #ifndef TOOLS_DATABASEINPUT_H
 #define TOOLS_DATABASEINPUT_H
 
+#include <cstdio>
 #include <string>
+
+#include "RandomReader.h"
 
 // The databases users have: a FASTA file, the same gzip-compressed (as
 // downloaded), or a Swiss-Prot DAT file (possibly compressed too). The index
@@ -22,5 +25,9 @@ std::string DatabaseStem(const std::string &strFile);
 // not replaced. Returns the number of proteins written; throws
 // std::runtime_error with a message for a person.
 size_t WriteFastaFrom(const std::string &strInput, const std::string &strFasta);
+
+// One line on fpOut for each kind of accession that makes search results
+// ambiguous: proteins without one, proteins repeating an earlier one's.
+void WarnAboutAccessions(const ProteinIndex::CRandomReader *pReader, std::FILE *fpOut);
 
 #endif

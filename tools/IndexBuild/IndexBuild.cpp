@@ -1,6 +1,7 @@
 // IndexBuild: builds the peptide index of a FASTA protein database.
 #include "BuildDisplay.h"
 #include "BuildOptions.h"
+#include "DatabaseInput.h"
 #include "IndexSettings.h"
 #include "IndexSource.h"
 #include "IndexStaging.h"
@@ -13,6 +14,7 @@
 #include "MetaReader.h"
 #include "Peptide2ProDatCreater.h"
 #include "PeptideDatCreater.h"
+#include "WrittenFasta.h"
 
 #include <algorithm>
 #include <chrono>
@@ -101,6 +103,7 @@ void Configure(Creater &creater, const CBuildOptions &opt, PeptideIndex::CPepFil
 template <class Creater>
 void Collect(const Creater &creater, std::initializer_list<const char *> ilExt, CBuildResult &result)
 {
+    WarnAboutAccessions(creater.GetProteinReader(), stderr); // shown after the build, as its other warnings
     const PeptideIndex::CMetaCreater &meta = creater.GetMetaCreater();
     result.vdfRanges = creater.GetMassRanges();
     result.stHead = meta.GetMetaHead();
@@ -379,9 +382,10 @@ int main(int argc, char **argv)
         return 2;
     if (IndexedMaxLength(opt) < opt.tMaxLen)
         std::printf("IndexBuild: non-specific peptides are indexed up to %u residues\n", IndexedMaxLength(opt));
+    CWrittenFasta writtenFasta; // removed again if the build fails
     if (opt.eKind != DatabaseKind::Fasta) {
         try {
-            const size_t tProteins = WriteFastaFrom(opt.strDatabase, opt.strFasta);
+            const size_t tProteins = writtenFasta.Write(opt.strDatabase, opt.strFasta);
             if (!opt.bQuiet)
                 std::printf("IndexBuild: %s holds %zu proteins of %s; the index refers to it\n", opt.strFasta.c_str(),
                             tProteins, opt.strDatabase.c_str());
@@ -479,6 +483,7 @@ int main(int argc, char **argv)
     }
     if (bHadIndex)
         result.strReplaced = ReplacedSettings(stOld, oldSettings, result);
+    writtenFasta.Keep();
     double lfSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     PrintSummary(opt, result, lfSeconds);
     return 0;

@@ -9,10 +9,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include "Gunzip.h"
 #include "MirrorSetFactory.h"
+#include "PluginException.h"
+#include "PrintableText.h"
 #include "SeqLoaderFactory.h"
 #include "SeqSaverFactory.h"
 #include "SequenceChecks.h"
+#include "TempFile.h"
 
 using proteomics_sdk::CMirrorSet;
 using proteomics_sdk::CMirrorSetFactory;
@@ -33,9 +37,7 @@ const char *FormatName(ProDataBaseType e) { return e == ProDB_Dat ? "DAT" : "FAS
 
 ProDataBaseType CSeqConvert::_DetectFormat() const
 {
-    if (std::filesystem::is_directory(m_options.m_strIn))
-        throw std::runtime_error("cannot open " + m_options.m_strIn + ": it is a folder");
-    std::ifstream in(m_options.m_strIn);
+    std::ifstream in(m_strSource);
     if (!in)
         throw std::runtime_error("cannot open " + m_options.m_strIn);
     std::string strFirst;
@@ -46,11 +48,19 @@ ProDataBaseType CSeqConvert::_DetectFormat() const
     if (strFirst.rfind("ID   ", 0) == 0)
         return ProDB_Dat;
     throw std::runtime_error(m_options.m_strIn + " is neither a FASTA nor a DAT file (first line: \"" +
-                             strFirst.substr(0, 60) + "\")");
+                             suitetools::PrintableText(strFirst.substr(0, 60)) + "\")");
 }
 
 std::size_t CSeqConvert::Run()
 {
+    if (std::filesystem::is_directory(m_options.m_strIn))
+        throw std::runtime_error("cannot open " + m_options.m_strIn + ": it is a folder");
+    suitetools::CTempFile plain(suitetools::TempBeside(m_options.m_strOut, "gunzip"));
+    m_strSource = m_options.m_strIn;
+    if (suitetools::IsGzipFile(m_options.m_strIn)) {
+        suitetools::Gunzip(m_options.m_strIn, plain.Path());
+        m_strSource = plain.Path();
+    }
     const ProDataBaseType eFound = _DetectFormat();
     if (m_options.m_eFrom && eFound != eNoEntries && eFound != *m_options.m_eFrom)
         throw std::runtime_error(m_options.m_strIn + " is not a " + FormatName(*m_options.m_eFrom) +
@@ -73,7 +83,7 @@ std::size_t CSeqConvert::_Convert(ProDataBaseType eFrom)
         return 0; // an empty database converts to an empty one
 
     std::unique_ptr<CSeqLoader> pLoader(CSeqLoaderFactory().GetSeqLoader(eFrom));
-    if (!pLoader || !pLoader->Open(m_options.m_strIn))
+    if (!pLoader || !pLoader->Open(m_strSource))
         throw std::runtime_error("cannot open " + m_options.m_strIn);
     std::unique_ptr<CMirrorSet> pMirror;
     if (m_options.m_eDecoy) {
@@ -107,13 +117,18 @@ std::size_t CSeqConvert::_Convert(ProDataBaseType eFrom)
     while (!pLoader->IsEnd()) {
         if ((tWritten & 1023) == 0)
             fnShow(false);
-        CProtein pro = pLoader->ReadNextProtein();
+        CProtein pro;
+        try {
+            pro = pLoader->ReadNextProtein();
+        } catch (const proteomics_sdk::CPluginException &e) {
+            throw std::runtime_error(m_options.m_strIn + ": " + proteomics_sdk::PluginFailureMessage(e.what()));
+        }
         if (eFrom == ProDB_Dat) {
             if (pro.m_strAC.empty())
                 continue; // end of the file, or a blank line between entries
             if (pro.m_strSQ.empty() && pLoader->IsEnd())
-                throw std::runtime_error("the last entry of " + m_options.m_strIn + " (" + pro.m_strAC +
-                                         ") ends before its sequence");
+                throw std::runtime_error("the last entry of " + m_options.m_strIn + " (" +
+                                         suitetools::PrintableText(pro.m_strAC) + ") ends before its sequence");
         }
         suitetools::CheckSequence(pro, eFrom == ProDB_Dat, m_options.m_strIn);
         if (bWriteTargets)

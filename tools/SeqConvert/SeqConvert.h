@@ -7,7 +7,9 @@
 #include "ConvertOptions.h"
 
 // Converts one protein database to FASTA through the plug-in factories,
-// optionally with decoys. Failures are thrown as std::exception.
+// optionally with decoys. A gzip-compressed input is read through a
+// decompressed copy beside OUT. Failures are thrown as std::exception, with
+// a message for a person.
 class CSeqConvert {
 public:
     explicit CSeqConvert(const CConvertOptions &options) : m_options(options) {}
@@ -21,6 +23,7 @@ private:
     std::size_t _Convert(ProDataBaseType eFrom);
 
     const CConvertOptions &m_options;
+    std::string m_strSource; // the file read: IN, or its decompressed copy
 };
 
 #endif

@@ -11,14 +11,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "PrintableText.h"
 #include "Protein.h"
 
 namespace suitetools {
 
-// The length a Swiss-Prot ID line declares ("HBA_HUMAN  Reviewed;  142 AA."), 0 when it declares none.
-inline std::size_t DeclaredLength(const std::string &strID)
+// The length an ID line declares in szUnit: " AA" for a Swiss-Prot entry
+// ("HBA_HUMAN  Reviewed;  142 AA."), " BP" for an EMBL nucleotide one; 0 when
+// it declares none.
+inline std::size_t DeclaredLength(const std::string &strID, const char *szUnit = " AA")
 {
-    const std::size_t tAA = strID.rfind(" AA");
+    const std::size_t tAA = strID.rfind(szUnit);
     if (tAA == std::string::npos)
         return 0;
     std::size_t tStart = tAA;
@@ -28,10 +31,17 @@ inline std::size_t DeclaredLength(const std::string &strID)
 }
 
 // Throws std::runtime_error naming the entry: a control byte in the sequence,
-// or (bDat) a sequence whose length differs from the one its ID line declares.
+// or (bDat) a sequence whose length differs from the one its ID line declares,
+// or a nucleotide entry (its sequence lines carry position numbers too).
 inline void CheckSequence(const proteomics_sdk::CProtein &pro, bool bDat, const std::string &strFile)
 {
-    const std::string strEntry = "entry " + pro.m_strAC + " of " + strFile;
+    const std::string strEntry = "entry " + PrintableText(pro.m_strAC) + " of " + strFile;
+    if (bDat && DeclaredLength(pro.m_strID, " BP"))
+        throw std::runtime_error(strFile + " is an EMBL nucleotide file, not a protein database: its entry " +
+                                 PrintableText(pro.m_strAC) + " declares " +
+                                 std::to_string(DeclaredLength(pro.m_strID, " BP")) +
+                                 " base pairs on its ID line; use its protein translations (a Swiss-Prot DAT or "
+                                 "FASTA file)");
     for (std::size_t i = 0; i < pro.m_strSQ.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(pro.m_strSQ[i]);
         if (c < 0x20 || c == 0x7F) {

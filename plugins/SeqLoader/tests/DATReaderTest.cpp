@@ -5,6 +5,7 @@
 
 #include "DATReader.h"
 #include "FailureCapture.h"
+#include "PluginException.h"
 #include "ScratchDir.h"
 #include "TestPaths.h"
 
@@ -116,10 +117,6 @@ TEST_F(DATReaderTest, LineEndsAndOverLongLines)
     EXPECT_EQ(pro.m_strSQ, "MKVLAA");
     EXPECT_TRUE(reader.IsEnd());
 
-    // Last sequence line without a line end and without "//".
-    ASSERT_TRUE(reader.Open(m_dir.Write("open.dat", "ID   O_T x\nAC   O1;\nSQ   S\n     MK\n     VL")));
-    EXPECT_EQ(reader.ReadNextProtein().m_strSQ, "MKVL");
-
     const std::string strLong(50000, 'W');
     ASSERT_TRUE(reader.Open(m_dir.Write("long.dat", "ID   L_T x\nDE   " + strLong + "\nAC   L1;\nSQ   S\n     " +
                                                          strLong + "\n     KK\n//\nID   M_T x\nAC   M1;\nSQ   S\n"
@@ -140,6 +137,9 @@ TEST_F(DATReaderTest, ShortTaggedLineFailsWithContext)
               std::string::npos)
         << strText;
 
+    EXPECT_EQ(proteomics_sdk::PluginFailureMessage(strText),
+              "line 3 of entry S_T at line 1 is shorter than the 5 columns before its content");
+
     ASSERT_TRUE(reader.Open(m_dir.Write("shortsq.dat", "ID   S_T x\nAC   S1;\nSQ   S\nMK\n//\n")));
     EXPECT_NE(CatchPluginFailure([&] { reader.ReadNextProtein(); }).strWhat.find("at CDATReader::ReadNextProtein_Step2() \n"),
               std::string::npos);
@@ -156,4 +156,46 @@ TEST_F(DATReaderTest, EmptyAndForeignFiles)
     ASSERT_TRUE(reader.Open(TestDataPath("plugins/not_a_db.txt")));
     EXPECT_TRUE(reader.ReadNextProtein().m_strSQ.empty());
     EXPECT_TRUE(reader.IsEnd());
+}
+
+// Entries that used to run into their neighbour, or come back differently with
+// and without a last line end, fail naming the entry, its line and what is missing.
+TEST_F(DATReaderTest, MalformedEntriesFailNamingTheirLine)
+{
+    const std::string strGood = "ID   GOOD_T x\nAC   G1;\nSQ   S\n     MKV\n//\n"; // lines 1-5
+    struct Case {
+        const char *szName;
+        std::string strText, strMessage;
+    } cases[] = {
+        {"no SQ line",
+         strGood + "ID   NOSQ_T x\nAC   A1;\nDE   First.\n//\n" + strGood,
+         "entry NOSQ_T at line 6 has no SQ line: its closing '//' at line 9 comes before any sequence"},
+        {"no closing line, file ends with a line end", strGood + "ID   END_T x\nAC   E1;\nSQ   S\n     MK\n",
+         "entry END_T at line 6 has no closing '//' line: the file ends at line 9 inside it (is the file cut short?)"},
+        {"no closing line, file ends without a line end", strGood + "ID   END_T x\nAC   E1;\nSQ   S\n     MK",
+         "entry END_T at line 6 has no closing '//' line: the file ends at line 9 inside it (is the file cut short?)"},
+        {"no closing line, blank line at the end", strGood + "ID   END_T x\nAC   E1;\nSQ   S\n     MK\n\n",
+         "entry END_T at line 6 has no closing '//' line: the file ends at line 10 inside it (is the file cut short?)"},
+        {"no closing line before the next entry", "ID   OPEN_T x\nAC   O1;\nSQ   S\n     MK\n" + strGood,
+         "entry OPEN_T at line 1 has no closing '//' line: line 5 starts the next entry"},
+        {"short sequence line", strGood + "ID   S_T x\nAC   S1;\nSQ   S\nMK\n//\n",
+         "line 9 of entry S_T at line 6 is shorter than the 5 columns before its content"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.szName);
+        CDATReader reader;
+        ASSERT_TRUE(reader.Open(m_dir.Write("bad.dat", c.strText)));
+        const std::string strWhat = CatchPluginFailure([&] {
+                                        while (!reader.IsEnd())
+                                            reader.ReadNextProtein();
+                                    }).strWhat;
+        EXPECT_EQ(proteomics_sdk::PluginFailureMessage(strWhat), c.strMessage) << strWhat;
+    }
+
+    // A stray "//" before an entry, and blank lines inside a sequence, are passed over.
+    CDATReader reader;
+    ASSERT_TRUE(reader.Open(m_dir.Write("stray.dat", "//\nID   ST_T x\nAC   T1;\nSQ   S\n     MK\n\n     VL\n//\n")));
+    const CProtein pro = reader.ReadNextProtein();
+    EXPECT_EQ(pro.m_strAC, "T1|ST_T");
+    EXPECT_EQ(pro.m_strSQ, "MKVL");
 }

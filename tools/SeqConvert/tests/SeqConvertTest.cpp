@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 using suitetest::CRun;
 using suitetest::ReadFile;
@@ -22,6 +23,19 @@ protected:
     std::string WriteInput(const std::string &strName, const std::string &strContent) const
     {
         return m_dir.Write(strName, strContent);
+    }
+    // strContent gzip-compressed, cut to its first tCut bytes.
+    std::string WriteGz(const std::string &strName, const std::string &strContent,
+                        std::size_t tCut = std::string::npos) const
+    {
+        const std::string strTmp = Path(strName + ".tmp");
+        gzFile gz = gzopen(strTmp.c_str(), "wb");
+        EXPECT_NE(gz, nullptr);
+        gzwrite(gz, strContent.data(), static_cast<unsigned>(strContent.size()));
+        gzclose(gz);
+        const std::string strPath = WriteInput(strName, ReadFile(strTmp).substr(0, tCut));
+        std::filesystem::remove(strTmp);
+        return strPath;
     }
 
     // strArgs: arguments separated by blanks (none of these paths holds one).
@@ -54,6 +68,16 @@ TEST_F(SeqConvertTest, ConvertsFastaAndDat)
     r = Run(strFixtures + "two.dat " + Path("c.fasta"));
     ASSERT_EQ(r.nStatus, 0) << r.strErr;
     EXPECT_EQ(ReadFile(Path("c.fasta")), ReadFile(Path("b.fasta")));
+
+    // Compressed, as downloaded: the same result, and no decompressed copy left.
+    r = Run(WriteGz("two.dat.gz", ReadFile(strFixtures + "two.dat")) + " " + Path("d.fasta"));
+    ASSERT_EQ(r.nStatus, 0) << r.strErr;
+    EXPECT_EQ(ReadFile(Path("d.fasta")), ReadFile(Path("b.fasta")));
+    r = Run(WriteGz("crlf.fasta.gz", ReadFile(strFixtures + "crlf.fasta")) + " " + Path("e.fasta") + " --from fasta");
+    ASSERT_EQ(r.nStatus, 0) << r.strErr;
+    EXPECT_EQ(ReadFile(Path("e.fasta")), ReadFile(Path("a.fasta")));
+    for (const auto &entry : std::filesystem::directory_iterator(m_dir.Dir()))
+        EXPECT_EQ(entry.path().filename().string().find("gunzip"), std::string::npos) << entry.path();
 }
 
 TEST_F(SeqConvertTest, Decoys)
@@ -124,11 +148,28 @@ TEST_F(SeqConvertTest, Failures)
              Path("o.fasta"),
          "entry K1|CTL_A of " + Path("ctl.dat") + ": control byte 0x01 in its sequence at residue 3"},
         {WriteInput("ctl.fasta", ">P1 x\nMKV\x02L\n") + " " + Path("o.fasta"), "control byte 0x02"},
+        // Bytes of a binary file are shown escaped, never raw.
+        {WriteInput("elf.bin", std::string("\x7f" "ELF\x02\x01\0\xff\n", 9)) + " " + Path("o.fasta"),
+         "(first line: \"\\x7fELF\\x02\\x01\\x00\\xff\")"},
+        {WriteGz("bin.gz", std::string("\x1f\x8b\x08", 3)) + " " + Path("o.fasta"), "(first line: \"\\x1f\\x8b\\x08\")"},
+        {WriteGz("cut.fasta.gz", std::string(">P1\n") + std::string(4000, 'A'), 30) + " " + Path("o.fasta"),
+         "cut.fasta.gz is damaged or cut short"},
+        // The DAT reader's own message, without its trace.
+        {WriteInput("nosq.dat", "ID   NOSQ_T x\nAC   N1;\n//\n") + " " + Path("o.fasta"),
+         Path("nosq.dat") + ": entry NOSQ_T at line 1 has no SQ line: its closing '//' at line 3 comes before any "
+                            "sequence\n"},
+        {WriteInput("embl.dat", "ID   L1; SV 1; linear; genomic DNA; STD; VRL; 10 BP.\nAC   L1;\nSQ   Sequence 10 BP;\n"
+                                "     aagcttaaac        10\n//\n") +
+             " " + Path("o.fasta"),
+         "embl.dat is an EMBL nucleotide file, not a protein database"},
     };
     for (const Case &c : cases) {
         const CRun r = Run(c.strArgs);
         EXPECT_EQ(r.nStatus, 1) << c.strArgs;
         EXPECT_NE(r.strErr.find(c.strErrPart), std::string::npos) << c.strArgs << "\n" << r.strErr;
+        EXPECT_EQ(r.strErr.find("\t  at "), std::string::npos) << "no raw trace: " << r.strErr;
+        for (const char ch : r.strErr)
+            EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << "raw byte " << int(ch) << " in: " << c.strArgs;
         EXPECT_FALSE(std::filesystem::exists(Path("o.fasta"))) << "no partial output left: " << c.strArgs;
     }
 }
