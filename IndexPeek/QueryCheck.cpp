@@ -18,7 +18,7 @@ const char *const NO_SECTION = "\n";
 
 const char *const TEXT_KEYS[] = {"result_file", "meta_name", "path", "sub_string"};
 const char *const NUMBER_KEYS[] = {"min_mass", "max_mass", "min_len", "max_len", "max_miss_cleave_sites"};
-const char *const SWITCH_KEYS[] = {"pep_map",  "Pro_map",          "show_mass",    "show_sq",
+const char *const SWITCH_KEYS[] = {"pep_map",  "pro_map",          "show_mass",    "show_sq",
                                    "show_len", "show_cleave_site", "show_pep2pro", "show_sq_ex"};
 
 } // namespace
