@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "ErrInfo.h"
+#include "LibraryErrors.h"
+#include "QueryError.h"
 #include "QueryRun.h"
 #include "ToolInfo.h"
 
@@ -38,14 +40,24 @@ bool AnswersOption(const char *szArg)
     std::cout << "Usage: IndexPeek [QUERY_FILE]   (default ./task.pquery)\n"
                  "Writes the peptides of the query's mass window, one tab-separated line each, to the\n"
                  "query's path + result_file. The query file is an INI file with a [query] section:\n"
-                 "  path, meta_name          the index (path ends in /) and its meta file name\n"
-                 "  result_file              default pquery.txt when the key is absent\n"
+                 "  path, meta_name          the index's folder and its meta file name\n"
+                 "  result_file              default pquery.txt; never a file of the index or its database\n"
                  "  min_mass, max_mass       whole daltons, inclusive\n"
                  "  sub_string               keep only peptides that contain it\n"
                  "  show_mass, show_sq, show_len, show_cleave_site, show_pep2pro   columns, on when 1\n"
                  "  show_sq_ex               flanking residues; pep_map, Pro_map   1: memory-mapped readers\n"
                  "Exit status: 0 answered, 1 failed, 2 wrong command line.\n";
     return true;
+}
+
+// The one line a person reads after a library's failure trace.
+std::string WhatToDo(const std::string &strTrace, const std::string &strPQueryName)
+{
+    if (strTrace.find("not the one the index was built from") != std::string::npos)
+        return "the database beside the index changed after the index was built; rebuild the index with "
+               "IndexBuild, or put back the database it was built from.";
+    return "cannot read the index: " + suitetools::InnermostFailure(strTrace) + "; check path and meta_name in " +
+           strPQueryName + " (an index built by IndexBuild, its database beside it), or rebuild a damaged index.";
 }
 
 int RunBody(int argc, ACE_TCHAR *argv[])
@@ -57,20 +69,30 @@ int RunBody(int argc, ACE_TCHAR *argv[])
         std::cerr << "\ncommand line parameter error!" << std::endl;
         return EXIT_USAGE;
     }
+    std::string strPQueryName = "./task.pquery";
     try {
-        std::string strPQueryName = "./task.pquery";
         if (argc == 2) {
             strPQueryName = argv[1];
             std::cerr << "\nRead pquery file from command line:\t" << strPQueryName << std::endl;
         } else {
             std::cerr << "\nRead default pquery file!" << std::endl;
         }
-        CQueryRun().Run(strPQueryName);
+        {
+            // The libraries write each level of a failure as it unwinds; the
+            // whole trace is shown once, below.
+            suitetools::CStderrCapture capture;
+            CQueryRun().Run(strPQueryName);
+        }
         const double lfSeconds = static_cast<double>(std::clock() - tStart) / CLOCKS_PER_SEC;
         std::cout << "Finish Read, it costs: " << lfSeconds << " s." << std::endl;
+    } catch (const CQueryError &e) {
+        std::cerr << "IndexPeek: " << e.what() << std::endl;
+        WaitForKey();
+        return EXIT_FAILED;
     } catch (const std::runtime_error &e) {
         proteomics_sdk::CErrInfo err("IndexPeek", "main", "");
         std::cerr << err.Get(e) << std::endl;
+        std::cerr << "IndexPeek: " << WhatToDo(e.what(), strPQueryName) << std::endl;
         WaitForKey();
         return EXIT_FAILED;
     } catch (...) {

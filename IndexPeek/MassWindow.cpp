@@ -28,8 +28,35 @@ CMassWindow::CMassWindow(PeptideIndex::CRandomPeptideReader &reader, uint32_t tM
     m_tEnd = tEnd;
 }
 
+CMassWindow::CMassWindow(PeptideIndex::CRandomPeptideReader &reader, uint32_t tMinMass, uint32_t tMaxMass,
+                         uint32_t tPeptideOnlyNum)
+    : m_reader(reader), m_bExtended(false)
+{
+    const double dfMin = tMinMass, dfMax = tMaxMass;
+    m_tFirst = _Bisect(tPeptideOnlyNum, [&](uint32_t tID) { return _MassOf(tID) >= dfMin; });
+    m_tEnd = _Bisect(tPeptideOnlyNum, [&](uint32_t tID) { return _MassOf(tID) > dfMax; });
+}
+
+template <class Above>
+uint32_t CMassWindow::_Bisect(uint32_t tNum, Above fnAbove)
+{
+    uint32_t tLow = 0, tHigh = tNum;
+    while (tLow < tHigh) {
+        const uint32_t tMid = tLow + (tHigh - tLow) / 2;
+        if (fnAbove(tMid))
+            tHigh = tMid;
+        else
+            tLow = tMid + 1;
+    }
+    return tLow;
+}
+
 double CMassWindow::_MassOf(uint32_t tID)
 {
+    if (!m_bExtended) {
+        m_reader.GetByID(m_stPlain, tID);
+        return m_stPlain.dfMass;
+    }
     m_reader.GetByID(m_stPep, tID);
     return m_stPep.dfMass;
 }

@@ -2,69 +2,111 @@
 
 #include <charconv>
 #include <iostream>
-#include <unistd.h>
 
 #include "ErrInfo.h"
 #include "MassWindow.h"
-
-using proteomics_sdk::CErrInfo;
-
-namespace {
-
-constexpr size_t RESULT_BUFFER_SIZE = 1 << 20;
-
-[[noreturn]] void FailResult(const char *szDetail, const std::string &strResultPath)
-{
-    CErrInfo err("CQueryRun", "Run", szDetail);
-    err.Append("strResultFile = " + strResultPath);
-    proteomics_sdk::ThrowErr(err);
-}
-
-} // namespace
+#include "MetaReader.h"
+#include "ProtectedFiles.h"
+#include "QueryCheck.h"
+#include "QueryError.h"
+#include "ResultFile.h"
 
 void CQueryRun::Run(const std::string &strPQueryName)
 {
-    // A missing file is no failure of its own, but its defaults name no index:
-    // say so before the reader's failure does less clearly.
-    if (access(strPQueryName.c_str(), R_OK) != 0)
-        std::cerr << "Can't read pquery file: " << strPQueryName << "; every parameter takes its default." << std::endl;
+    const CQueryCheck check(strPQueryName);
     m_query.ReadPQuery(strPQueryName);
     _PQUERY &stQuery = m_query.m_pQueryPara;
-    if (stQuery.strResult.empty())
-        stQuery.strResult = "pquery.txt";
+    check.Apply(stQuery);
     std::cout << "Path: " << stQuery.strPath << std::endl;
     std::cout << "Result file name: " << stQuery.strResult << std::endl;
-    // The path is expected to end in a separator; none is added.
-    const std::string strResultPath = stQuery.strPath + stQuery.strResult;
+
+    // The head says which records the index holds and names its database.
+    PeptideIndex::CMetaReader meta;
+    meta.Load(stQuery.strPath, stQuery.strMetaName);
+    meta.CloseFile();
+    const PeptideIndex::_META_HEAD stHead = meta.GetMetaHead();
+    m_bExtended = stHead.bPep2Pro;
+    const std::string strResultPath = _ResultPath(check, strPQueryName, stHead);
+    _CheckPeptideOnly(check, strPQueryName);
 
     m_pReader.reset(m_factory.GetPeptideReader(stQuery.tPepMap == 1 ? PeptideIndex::Peptide_FileType_Index_Map
                                                                      : PeptideIndex::Peptide_FileType_Index_Disk));
-    m_bSQEX = stQuery.tShowSQEX != 0;
+    m_bSQEX = m_bExtended && stQuery.tShowSQEX != 0;
     m_pReader->Open(stQuery.strPath, stQuery.strMetaName, true,
                     stQuery.tProMap == 1 ? ProteinIndex::Protein_Random_Index_Map
                                          : ProteinIndex::Protein_Random_Index_Disk,
                     m_bSQEX);
 
-    const CMassWindow window(*m_pReader, stQuery.tMinMass, stQuery.tMaxMass);
+    const CMassWindow window = m_bExtended ? CMassWindow(*m_pReader, stQuery.tMinMass, stQuery.tMaxMass)
+                                           : CMassWindow(*m_pReader, stQuery.tMinMass, stQuery.tMaxMass,
+                                                         stHead.tUniquePepSQNum);
     const uint32_t tLowID = window.GetLowID(), tHighID = window.GetHighID();
     std::cout << "\tMass: " << stQuery.tMinMass << ", " << stQuery.tMaxMass << "." << std::endl;
     std::cout << "\tID: " << tLowID << ", " << tHighID << "." << std::endl << std::endl;
 
-    FilePtr fp = _OpenResult(strResultPath);
-    _WriteHeader(fp.get());
-
+    CResultFile result(strResultPath);
+    _WriteHeader(result.Get());
     uint32_t tPercent = 0;
-    std::cout << "go to for" << std::endl;
     for (uint32_t i = window.GetFirst(); i < window.GetEnd(); ++i) {
         ShowProcess(tHighID - tLowID, i - tLowID, tPercent);
-        m_pReader->GetByID(m_stPep, i);
+        _ReadPeptide(i);
         const std::string_view strPep = _Peptide();
         if (!stQuery.strSubString.empty() && strPep.find(stQuery.strSubString) == std::string_view::npos)
             continue;
-        _WritePeptide(fp.get(), strPep);
+        _WritePeptide(result.Get(), strPep);
     }
     m_pReader->Close();
-    _CloseResult(std::move(fp), strResultPath);
+    result.Commit();
+}
+
+std::string CQueryRun::_ResultPath(const CQueryCheck &check, const std::string &strPQueryName,
+                                   const PeptideIndex::_META_HEAD &stHead) const
+{
+    const _PQUERY &st = m_query.m_pQueryPara;
+    // An absolute name is taken as it is: putting path in front of it could only name a wrong file.
+    const std::string strResultPath = st.strResult.front() == '/' ? st.strResult : st.strPath + st.strResult;
+    const std::string strWhere = check.Given("result_file")
+                                     ? "result_file = " + st.strResult + " in " + strPQueryName
+                                     : "the default result file " + st.strResult + " (no result_file in " +
+                                           strPQueryName + ")";
+    CProtectedFiles(st.strPath, st.strMetaName, stHead, strPQueryName).CheckResult(strResultPath, strWhere);
+    return strResultPath;
+}
+
+void CQueryRun::_CheckPeptideOnly(const CQueryCheck &check, const std::string &strPQueryName)
+{
+    if (m_bExtended)
+        return;
+    _PQUERY &st = m_query.m_pQueryPara;
+    const struct {
+        const char *szKey;
+        uint32_t &tFlag;
+        bool bOn;
+        const char *szLacks;
+    } aColumns[] = {{"show_pep2pro", st.tShowPep2Pro, st.tShowPep2Pro == 1, "protein lists"},
+                    {"show_sq_ex", st.tShowSQEX, st.tShowSQEX != 0, "flanking residues"}};
+    for (const auto &c : aColumns) {
+        if (!c.bOn)
+            continue;
+        if (check.Given(c.szKey))
+            throw CQueryError(std::string(c.szKey) + " = " + std::to_string(c.tFlag) + " in " + strPQueryName +
+                              ": " + st.strMetaName + " is a peptide-only index (IndexBuild --peptide-only), without " +
+                              c.szLacks + "; set " + c.szKey + " = 0, or query an index built without --peptide-only");
+        std::cout << st.strMetaName << " is a peptide-only index: no " << c.szLacks << " to show." << std::endl;
+        c.tFlag = 0;
+    }
+}
+
+void CQueryRun::_ReadPeptide(uint32_t tID)
+{
+    if (m_bExtended) {
+        m_pReader->GetByID(m_stPep, tID);
+        return;
+    }
+    m_pReader->GetByID(m_stPlain, tID);
+    m_stPep.dfMass = m_stPlain.dfMass;
+    m_stPep.strSQ.swap(m_stPlain.strSQ);
+    m_stPep.cMiss = m_stPlain.cMiss;
 }
 
 std::string_view CQueryRun::_Peptide() const
@@ -73,23 +115,6 @@ std::string_view CQueryRun::_Peptide() const
     if (m_bSQEX && str.size() >= 4) // "K.PEPTIDE.S"
         str = str.substr(2, str.size() - 4);
     return str;
-}
-
-CQueryRun::FilePtr CQueryRun::_OpenResult(const std::string &strResultPath) const
-{
-    FilePtr fp(std::fopen(strResultPath.c_str(), "w"));
-    if (!fp)
-        FailResult("can't open result file!", strResultPath);
-    std::setvbuf(fp.get(), nullptr, _IOFBF, RESULT_BUFFER_SIZE);
-    return fp;
-}
-
-void CQueryRun::_CloseResult(FilePtr fp, const std::string &strResultPath) const
-{
-    // Write errors (a full disk) surface here at the latest.
-    const bool bWritten = !std::ferror(fp.get());
-    if (std::fclose(fp.release()) != 0 || !bWritten)
-        FailResult("can't write result file!", strResultPath);
 }
 
 void CQueryRun::_WriteHeader(std::FILE *fp) const

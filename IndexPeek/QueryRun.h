@@ -8,13 +8,22 @@
 #include <string_view>
 #include <vector>
 
+#include "MetaHead.h"
 #include "PeptideIndex.h"
 #include "PeptideReaderFactory.h"
 #include "pquery.h"
 
+class CQueryCheck;
+
 // One query file answered against its index: the peptides of the mass window
 // whose sequence holds the query's substring, one tab-separated line each in
-// the result file, with progress on the console. Failures are thrown.
+// the result file, with progress on the console. Failures are thrown: a
+// CQueryError for what the person can fix in the query, a runtime error with
+// the libraries' trace when the index cannot be read.
+//
+// A peptide-only index is read too; it has no protein lists and no flanking
+// residues, so those columns are left out unless the query asks for them by
+// name, which is refused.
 class CQueryRun {
 public:
     void Run(const std::string &strPQueryName);
@@ -24,18 +33,17 @@ public:
     static void ShowProcess(uint32_t tSum, uint32_t tCurrent, uint32_t &tPercent);
 
 private:
-    struct CFileCloser {
-        void operator()(std::FILE *fp) const { std::fclose(fp); }
-    };
-    using FilePtr = std::unique_ptr<std::FILE, CFileCloser>;
-
-    FilePtr _OpenResult(const std::string &strResultPath) const;
+    // Where the result goes; refused when it would replace a file of the index.
+    std::string _ResultPath(const CQueryCheck &check, const std::string &strPQueryName,
+                            const PeptideIndex::_META_HEAD &stHead) const;
+    void _CheckPeptideOnly(const CQueryCheck &check, const std::string &strPQueryName);
+    // Into m_stPep, whichever kind of record the index holds.
+    void _ReadPeptide(uint32_t tID);
     void _WriteHeader(std::FILE *fp) const;
     void _WritePeptide(std::FILE *fp, std::string_view strPep);
     // Each value is followed by two tabs.
     void _AppendNumber(uint32_t t);
     void _AppendMass(double dfMass);
-    void _CloseResult(FilePtr fp, const std::string &strResultPath) const;
     // The residues of the record's sequence, without the flanking ones the
     // extended form adds.
     std::string_view _Peptide() const;
@@ -44,9 +52,11 @@ private:
     PeptideIndex::CPeptideRandomReaderFactory m_factory;
     std::unique_ptr<PeptideIndex::CRandomPeptideReader> m_pReader;
     PeptideIndex::_PEP_SQ_EX m_stPep;
+    PeptideIndex::_PEP_SQ m_stPlain; // peptide-only records
     std::vector<uint32_t> m_vtProID;
     std::string m_strLine; // one result line, reused
     bool m_bSQEX = false;
+    bool m_bExtended = true; // false: a peptide-only index
 };
 
 #endif

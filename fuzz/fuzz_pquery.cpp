@@ -1,8 +1,12 @@
 // The query-file reader on a fuzzed file. What it read must survive a write
-// and a second read unchanged.
+// and a second read unchanged. IndexPeek's check of the same file refuses it
+// with a message or gives values a run can act on.
 #include "FuzzSupport.h"
+#include "QueryCheck.h"
+#include "QueryError.h"
 #include "pquery.h"
 
+#include <climits>
 #include <stdexcept>
 #include <tuple>
 
@@ -36,5 +40,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t tSize)
     again.ReadPQuery(strCopy);
     if (Fields(again.GetPQuery()) != Fields(stFirst))
         fuzz::WrongAnswer("a query read, written and read again changed");
+
+    _PQUERY stChecked = stFirst;
+    try {
+        CQueryCheck(strPath).Apply(stChecked);
+    } catch (const CQueryError &) {
+        return 0;
+    }
+    if (stChecked.tMinMass > stChecked.tMaxMass)
+        fuzz::WrongAnswer("a checked query has min_mass above max_mass");
+    if (stChecked.strPath.empty() || stChecked.strPath.back() != '/' || stChecked.strMetaName.empty() ||
+        stChecked.strResult.empty())
+        fuzz::WrongAnswer("a checked query lacks its path, meta name or result name");
+    // A whole number that fits an int reads as atoi read it.
+    for (auto [tChecked, tRead] : {std::pair{stChecked.tMinMass, stFirst.tMinMass},
+                                   std::pair{stChecked.tMaxMass, stFirst.tMaxMass},
+                                   std::pair{stChecked.tShowMass, stFirst.tShowMass},
+                                   std::pair{stChecked.tProMap, stFirst.tProMap}})
+        if (tChecked <= INT_MAX && tChecked != tRead)
+            fuzz::WrongAnswer("a checked number differs from the one read");
     return 0;
 }

@@ -4,10 +4,14 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <pty.h>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -18,7 +22,9 @@
 
 #include "HandIndex.h"
 #include "IndexFiles.h"
+#include "MetaReader.h"
 #include "Peptide2ProDatCreater.h"
+#include "PeptideDatCreater.h"
 #include "QueryRun.h"
 #include "RunProgram.h"
 #include "ScratchDir.h"
@@ -42,6 +48,20 @@ std::string Row(const std::vector<std::string> &vValues)
     for (const std::string &s : vValues)
         str += s + "\t\t";
     return str + "\n";
+}
+
+// The error stream of a refused run: the query file's line, then one message.
+std::string Refusal(const std::string &strQuery, const std::string &strMessage)
+{
+    return "\nRead pquery file from command line:\t" + strQuery + "\nIndexPeek: " + strMessage + "\n";
+}
+
+size_t Count(const std::string &str, const std::string &strPart)
+{
+    size_t n = 0;
+    for (size_t t = str.find(strPart); t != std::string::npos; t = str.find(strPart, t + 1))
+        ++n;
+    return n;
 }
 
 const std::string HEADER = "Mass\t\tSQ\t\tLen\t\tMiss Cleavages\t\tProIDs\t\t\n";
@@ -134,7 +154,6 @@ TEST_F(IndexPeekCmd, WindowInsideARunOfEqualMassesOnEveryReaderKind)
         EXPECT_EQ(run.strErr, "\nRead pquery file from command line:\t" + strQuery + "\n");
         // Progress counts from the window's first identifier, 2.
         const std::string strHead = "Path: " + Dir() + "\nResult file name: run.txt\n\tMass: 700, 700.\n\tID: 2, 5.\n\n"
-                                    "go to for\n"
                                     "\r        Processing % 0 , Current No. = 0 , size = 3 "
                                     "\r        Processing % 100 , Current No. = 2 \n";
         EXPECT_EQ(run.strOut.substr(0, strHead.size()), strHead);
@@ -182,8 +201,7 @@ TEST_F(IndexPeekCmd, ColumnsAndSubstringFollowTheQuery)
 
 TEST_F(IndexPeekCmd, WindowsWithoutPeptidesWriteTheHeaderOnly)
 {
-    for (const char *szWindow : {"min_mass = 0\nmax_mass = 499\n", "min_mass = 860\nmax_mass = 990\n",
-                                 "min_mass = 900\nmax_mass = 800\n"}) {
+    for (const char *szWindow : {"min_mass = 0\nmax_mass = 499\n", "min_mass = 860\nmax_mass = 990\n"}) {
         SCOPED_TRACE(szWindow);
         const CRun run = Run({Query("none.pquery", std::string("result_file = none.txt\n") + szWindow)});
         EXPECT_EQ(run.nStatus, 0) << run.strErr;
@@ -191,7 +209,7 @@ TEST_F(IndexPeekCmd, WindowsWithoutPeptidesWriteTheHeaderOnly)
         EXPECT_EQ(run.strOut.find("Processing"), std::string::npos);
         EXPECT_NE(run.strOut.find("Finish Read, it costs: "), std::string::npos);
     }
-    EXPECT_NE(Run({Dir() + "none.pquery"}).strOut.find("\tID: 7, 5.\n"), std::string::npos);
+    EXPECT_NE(Run({Dir() + "none.pquery"}).strOut.find("\tID: 7, 6.\n"), std::string::npos);
 }
 
 TEST_F(IndexPeekCmd, DefaultQueryFileAndDefaultResultName)
@@ -208,36 +226,112 @@ TEST_F(IndexPeekCmd, DefaultQueryFileAndDefaultResultName)
                                                   Row({"1001.000000", "WVTFISLK", "8", "0"}));
 }
 
-TEST_F(IndexPeekCmd, FailuresEndWithStatusAndTrace)
+TEST_F(IndexPeekCmd, FailuresEndWithStatusAndOneMessage)
 {
     const std::string strAt = "\t  at IndexPeek::main() \n\n";
 
     CRun run = Run({Dir() + "absent.pquery"});
     EXPECT_EQ(run.nStatus, 1);
-    EXPECT_EQ(run.strErr.find("\nRead pquery file from command line:\t" + Dir() + "absent.pquery\nCan't read pquery file: " +
-                              Dir() + "absent.pquery; every parameter takes its default.\n"),
-              0u)
-        << run.strErr;
-    EXPECT_TRUE(EndsWith(run.strErr, "Strings should not be null!\n\t\t  strWorkPath = \n\t\t  strMetaName = \n" + strAt))
-        << run.strErr;
-    EXPECT_NE(run.strOut.find("Path: \nResult file name: test.txt\n"), std::string::npos);
+    EXPECT_EQ(run.strErr, Refusal(Dir() + "absent.pquery",
+                                  "cannot read the query file " + Dir() +
+                                      "absent.pquery (No such file or directory); give a query file: IndexPeek "
+                                      "QUERY_FILE (default ./task.pquery)"));
+    EXPECT_EQ(run.strOut, "");
     EXPECT_FALSE(Exists(Dir() + "test.txt"));
 
-    run = Run({Query("nometa.pquery", "meta_name = none.Trypsin.mono.meta\nresult_file = nometa.txt\n")});
+    // A library failure: its trace once, then what to do.
+    const std::string strQuery =
+        Query("nometa.pquery", "meta_name = none.Trypsin.mono.meta\nresult_file = nometa.txt\n");
+    run = Run({strQuery});
     EXPECT_EQ(run.nStatus, 1);
-    EXPECT_TRUE(EndsWith(run.strErr, "strMetaName = none.Trypsin.mono.meta\n" + strAt)) << run.strErr;
+    // In the trace and in the message.
+    EXPECT_EQ(Count(run.strErr, "strFileName = " + Dir() + "none.Trypsin.mono.meta"), 2u) << run.strErr;
+    EXPECT_EQ(Count(run.strErr, "Cannot open file!"), 2u) << run.strErr;
+    EXPECT_TRUE(EndsWith(run.strErr, strAt + "IndexPeek: cannot read the index: CMetaReader::OpenFile() Cannot "
+                                             "open file! (strFileName = " + Dir() +
+                                             "none.Trypsin.mono.meta); check path and meta_name in " + strQuery +
+                                             " (an index built by IndexBuild, its database beside it), or rebuild "
+                                             "a damaged index.\n"))
+        << run.strErr;
     EXPECT_FALSE(Exists(Dir() + "nometa.txt"));
 
     run = Run({Query("nodir.pquery", "result_file = nodir/out.txt\nmin_mass = 700\nmax_mass = 700\n")});
     EXPECT_EQ(run.nStatus, 1);
-    EXPECT_TRUE(EndsWith(run.strErr, "\n\t  at CQueryRun::Run() can't open result file!\n\t\t  strResultFile = " + Dir() +
-                                         "nodir/out.txt\n" + strAt))
+    EXPECT_TRUE(EndsWith(run.strErr, "\nIndexPeek: cannot create the result file " + Dir() +
+                                         "nodir/out.txt (No such file or directory); check path and result_file in the "
+                                         "query file\n"))
         << run.strErr;
 
     run = Run({"a.pquery", "b.pquery"});
     EXPECT_EQ(run.nStatus, 2);
     EXPECT_EQ(run.strErr, "\ncommand line parameter error!\n");
     EXPECT_EQ(run.strOut, "");
+}
+
+TEST_F(IndexPeekCmd, InvalidQueryValuesAreRefusedByKeyAndValue)
+{
+    const std::string strIndex = "path = " + Dir() + "\nmeta_name = " + handindex::MetaName() + "\n";
+    const std::string strQ = Dir() + "bad.pquery";
+    const struct {
+        const char *szName;
+        std::string strText; // the whole query file
+        std::string strMessage;
+    } aCases[] = {
+        {"letters", "[query]\n" + strIndex + "min_mass = abc\n",
+         "min_mass = abc in " + strQ + " is not a whole number; write whole daltons, e.g. 1000"},
+        {"negative", "[query]\n" + strIndex + "max_mass = -1\n",
+         "max_mass = -1 in " + strQ + " is not a whole number; write whole daltons, e.g. 1000"},
+        {"fraction", "[query]\n" + strIndex + "min_mass = 12.7\n",
+         "min_mass = 12.7 in " + strQ + " is not a whole number; write whole daltons, e.g. 1000"},
+        {"beyond 32 bits", "[query]\n" + strIndex + "max_mass = 4294967296\n",
+         "max_mass = 4294967296 in " + strQ + " is too large; write whole daltons, e.g. 1000"},
+        {"unused number", "[query]\n" + strIndex + "max_len = ten\n",
+         "max_len = ten in " + strQ + " is not a whole number; write a whole number from 0 up"},
+        {"switch", "[query]\n" + strIndex + "show_mass = yes\n",
+         "show_mass = yes in " + strQ + " is not a whole number; write 1 to switch it on or 0 to switch it off"},
+        {"keys are case-blind", "[query]\n" + strIndex + "Pro_map = on\n",
+         "pro_map = on in " + strQ + " is not a whole number; write 1 to switch it on or 0 to switch it off"},
+        {"bounds the wrong way round", "[query]\n" + strIndex + "min_mass = 900\nmax_mass = 800\n",
+         "min_mass = 900 is above max_mass = 800 in " + strQ + "; give the lower bound as min_mass"},
+        {"no path", "[query]\nmeta_name = db.Trypsin.mono.meta\n",
+         "path is missing in " + strQ + "; give the folder of the index, e.g. path = ./"},
+        {"empty path", "[query]\npath =\nmeta_name = db.Trypsin.mono.meta\n",
+         "path is missing in " + strQ + "; give the folder of the index, e.g. path = ./"},
+        {"path no folder", "[query]\npath = " + Dir() + "db.fasta\nmeta_name = db.Trypsin.mono.meta\n",
+         "path = " + Dir() + "db.fasta in " + strQ + " is not a folder; give the folder that holds the index"},
+        {"no meta_name", "[query]\npath = " + Dir() + "\n",
+         "meta_name is missing in " + strQ + "; name the index's meta file, e.g. meta_name = DB.Trypsin.mono.meta"},
+        {"no section", "[task]\n" + strIndex,
+         "the query file " + strQ + " has no [query] section; put its keys below a line [query]"},
+        {"result a folder", "[query]\n" + strIndex + "result_file = out/\n",
+         "result_file = out/ in " + strQ + " names a folder; name the file to write, e.g. result_file = pquery.txt"},
+    };
+    for (const auto &c : aCases) {
+        SCOPED_TRACE(c.szName);
+        std::remove((Dir() + "pquery.txt").c_str());
+        std::ofstream(strQ) << c.strText;
+        const CRun run = Run({strQ});
+        EXPECT_EQ(run.nStatus, 1);
+        EXPECT_EQ(run.strErr, Refusal(strQ, c.strMessage));
+        EXPECT_EQ(run.strOut, "");
+        EXPECT_FALSE(Exists(Dir() + "pquery.txt"));
+    }
+}
+
+TEST_F(IndexPeekCmd, PathWithoutSlashNamesTheFolderAndAnAbsoluteResultIsTakenAsIs)
+{
+    CScratchDir other;
+    const std::string strDir = Dir().substr(0, Dir().size() - 1);
+    for (const std::string &strResult : {std::string("inside.txt"), other.Path("abs.txt")}) {
+        SCOPED_TRACE(strResult);
+        WriteFile(Dir() + "slash.pquery", "[query]\npath = " + strDir + "\nmeta_name = " + handindex::MetaName() +
+                                              "\nresult_file = " + strResult + "\nmin_mass = 1001\nmax_mass = 1001\n");
+        const CRun run = Run({Dir() + "slash.pquery"});
+        EXPECT_EQ(run.nStatus, 0) << run.strErr;
+        const std::string strWritten = strResult == "inside.txt" ? Dir() + strResult : strResult;
+        EXPECT_EQ(ReadFile(strWritten), HEADER + Row({"1001.000000", "WVTFISLK", "8", "0", "1", "2"}));
+    }
+    EXPECT_FALSE(Exists(strDir + "inside.txt"));
 }
 
 TEST_F(IndexPeekCmd, WaitsForAKeyOnlyWhenInputIsATerminal)
@@ -312,6 +406,175 @@ TEST(IndexPeekBuiltIndex, MatchesTheIndexFilesOverSeveralRanges)
                                             << "\n";
         EXPECT_EQ(RunProgram("IndexPeek", {dir.Path("q.pquery")}).nStatus, 0);
         EXPECT_EQ(ReadFile(dir.Path("r.txt")), strExpect);
+    }
+}
+
+namespace {
+
+// Every file of a folder (symlinks followed) with its contents.
+std::map<std::string, std::string> Snapshot(const CScratchDir &dir)
+{
+    std::map<std::string, std::string> map;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.FsPath()))
+        if (entry.is_regular_file())
+            map[entry.path().filename().string()] = ReadFile(entry.path().string());
+    return map;
+}
+
+// Names of the hidden files of a folder: a temporary result left behind.
+std::vector<std::string> Hidden(const CScratchDir &dir)
+{
+    std::vector<std::string> v;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.FsPath()))
+        if (entry.path().filename().string()[0] == '.')
+            v.push_back(entry.path().filename().string());
+    return v;
+}
+
+} // namespace
+
+TEST(IndexPeekResult, NeverReplacesTheIndexItsDatabaseOrTheQuery)
+{
+    CScratchDir dir, other;
+    handindex::Write(dir.Dir());
+    std::filesystem::create_symlink(dir.Path("db.fasta"), other.Path("link.fasta"));
+    std::filesystem::create_hard_link(dir.Path("db.Trypsin.mono.1.pep2pro.dat"), other.Path("hard.dat"));
+    std::filesystem::create_directory_symlink(dir.FsPath(), other.Path("idx"));
+    const std::string strQ = dir.Path("q.pquery");
+    const std::string strDB = "the index's protein database", strIndex = "a file of the index";
+    const struct {
+        std::string strResult, strOver, strWhat;
+    } aCases[] = {
+        {"db.fasta", dir.Path("db.fasta"), strDB},
+        {"./db.fasta", dir.Path("./db.fasta"), strDB},
+        {"db", dir.Path("db"), strDB}, // the readers' other names for it, present or not
+        {"db.fa", dir.Path("db.fa"), strDB},
+        {"db.Trypsin.mono.meta", dir.Path("db.Trypsin.mono.meta"), "the index's meta file"},
+        {"db.Trypsin.mono.meta.txt", dir.Path("db.Trypsin.mono.meta.txt"), strIndex},
+        {"db.Trypsin.mono.0.pep.ex.dat", dir.Path("db.Trypsin.mono.0.pep.ex.dat"), strIndex},
+        {"db.Trypsin.mono.1.pep2pro.dat", dir.Path("db.Trypsin.mono.1.pep2pro.dat"), strIndex},
+        {"db.Trypsin.mono.0.mass2pep.idx", dir.Path("db.Trypsin.mono.0.mass2pep.idx"), strIndex},
+        {"q.pquery", strQ, "the query file itself"},
+        {other.Path("link.fasta"), dir.Path("db.fasta"), strDB},
+        {other.Path("hard.dat"), dir.Path("db.Trypsin.mono.1.pep2pro.dat"), strIndex},
+        {other.Path("idx/db.Trypsin.mono.meta"), other.Path("idx/db.Trypsin.mono.meta"), "the index's meta file"},
+    };
+    const std::string strQuery = "[query]\npath = " + dir.Dir() + "\nmeta_name = db.Trypsin.mono.meta\nresult_file = ";
+    for (const auto &c : aCases) {
+        SCOPED_TRACE(c.strResult);
+        WriteFile(strQ, strQuery + c.strResult + "\n");
+        const auto before = Snapshot(dir), beforeOther = Snapshot(other);
+        const CRun run = RunProgram("IndexPeek", {strQ});
+        EXPECT_EQ(run.nStatus, 1);
+        EXPECT_EQ(run.strErr, Refusal(strQ, "result_file = " + c.strResult + " in " + strQ + " would write over " +
+                                                c.strOver + ", " + c.strWhat + "; choose another result_file"));
+        EXPECT_EQ(Snapshot(dir), before);
+        EXPECT_EQ(Snapshot(other), beforeOther);
+        EXPECT_TRUE(std::filesystem::is_symlink(other.Path("link.fasta")));
+    }
+
+    // The default name too.
+    const std::string strDefault = dir.Path("pquery.txt");
+    WriteFile(strDefault, "[query]\npath = " + dir.Dir() + "\nmeta_name = db.Trypsin.mono.meta\n");
+    const CRun run = RunProgram("IndexPeek", {strDefault});
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.strErr, Refusal(strDefault, "the default result file pquery.txt (no result_file in " + strDefault +
+                                                  ") would write over " + strDefault +
+                                                  ", the query file itself; choose another result_file"));
+}
+
+TEST(IndexPeekResult, AFailedRunKeepsTheEarlierResultAndLeavesNoTemporaryFile)
+{
+    CScratchDir dir;
+    handindex::Write(dir.Dir());
+    const std::string strQ = dir.Write("q.pquery", "[query]\npath = " + dir.Dir() +
+                                                       "\nmeta_name = db.Trypsin.mono.meta\nresult_file = r.txt\n");
+    CRun run = RunProgram("IndexPeek", {strQ});
+    EXPECT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_EQ(Count(ReadFile(dir.Path("r.txt")), "\n"), 12u);
+    EXPECT_EQ(Hidden(dir), std::vector<std::string>{});
+
+    // The first protein list names protein 120 of 18: the run fails once the result is begun.
+    WriteFile(dir.Path("r.txt"), "earlier\n");
+    {
+        std::fstream list(dir.Path("db.Trypsin.mono.0.pep2pro.dat"), std::ios::in | std::ios::out | std::ios::binary);
+        list.seekp(4);
+        list.put(120);
+    }
+    run = RunProgram("IndexPeek", {strQ});
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(Count(run.strErr, "Protein list names a protein beyond the database!"), 2u) << run.strErr;
+    EXPECT_EQ(Count(run.strErr, "at IndexPeek::main()"), 1u) << run.strErr;
+    EXPECT_NE(run.strErr.find("\nIndexPeek: cannot read the index: "), std::string::npos) << run.strErr;
+    EXPECT_EQ(ReadFile(dir.Path("r.txt")), "earlier\n");
+    EXPECT_EQ(Hidden(dir), std::vector<std::string>{});
+}
+
+// A peptide-only index (several ranges) has no mass lookup, protein lists or
+// flanks: each window holds exactly the peptides of the whole index inside it.
+TEST(IndexPeekBuiltIndex, PeptideOnlyIndexGivesTheColumnsItHas)
+{
+    CScratchDir dirPep(CScratchDir::ECwd::Enter);
+    dirPep.WriteFasta("built", {"MPEPTIDEKSAMPLERGGGGGK", "SAMPLEREPTIDEPKAGGGKLVNELTEFAK", "PEPTIDEKLVNELTEFAKWWK",
+                                "MKWVTFISLLLLFSSAYSRGVFRRDAHKSEVAHRFK"});
+    PeptideIndex::CPepFilter filter;
+    filter.SetMaxMissedClvg(2);
+    PeptideIndex::CPeptideDatCreater creater;
+    creater.SetFilter(&filter);
+    creater.SetMaxMemorySize(12);
+    ::testing::internal::CaptureStdout();
+    creater.Load(dirPep.Dir().c_str(), "built", "Trypsin", true, ProteinIndex::Protein_Random_Default);
+    creater.WritePepMassIndexs(0);
+    ::testing::internal::GetCapturedStdout();
+    PeptideIndex::CMetaReader meta;
+    meta.Load(dirPep.Dir(), "built.Trypsin.mono.meta");
+    meta.CloseFile();
+    ASSERT_GT(meta.GetMetaItems().size(), 1u);
+    auto fnQuery = [&](const std::string &strLines) {
+        return dirPep.Write("q.pquery", "[query]\npath = " + dirPep.Dir() +
+                                            "\nmeta_name = built.Trypsin.mono.meta\nresult_file = r.txt\n" + strLines);
+    };
+
+    CRun run = RunProgram("IndexPeek", {fnQuery("min_mass = 0\nmax_mass = 100000\n")});
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_NE(run.strOut.find("built.Trypsin.mono.meta is a peptide-only index: no protein lists to show.\n"),
+              std::string::npos)
+        << run.strOut;
+    std::istringstream all(ReadFile(dirPep.Path("r.txt")));
+    std::string strLine;
+    std::getline(all, strLine);
+    ASSERT_EQ(strLine + "\n", "Mass\t\tSQ\t\tLen\t\tMiss Cleavages\t\t\n");
+    std::vector<std::pair<double, std::string>> vRows;
+    while (std::getline(all, strLine))
+        vRows.emplace_back(std::stod(strLine), strLine + "\n");
+    EXPECT_EQ(vRows.size(), meta.GetMetaHead().tUniquePepSQNum);
+    EXPECT_TRUE(std::is_sorted(vRows.begin(), vRows.end()));
+
+    // 909 holds two peptides of equal mass; 1180 none.
+    for (const auto &window : std::vector<std::pair<int, int>>{{800, 1500}, {909, 909}, {1180, 1180}, {0, 413}}) {
+        SCOPED_TRACE(window.first);
+        std::string strExpect = "Mass\t\tSQ\t\tLen\t\tMiss Cleavages\t\t\n";
+        for (const auto &row : vRows)
+            if (row.first >= window.first && row.first <= window.second)
+                strExpect += row.second;
+        run = RunProgram("IndexPeek", {fnQuery("min_mass = " + std::to_string(window.first) + "\nmax_mass = " +
+                                               std::to_string(window.second) + "\n")});
+        EXPECT_EQ(run.nStatus, 0) << run.strErr;
+        EXPECT_EQ(ReadFile(dirPep.Path("r.txt")), strExpect);
+    }
+
+    // Asked for by name, what the index lacks is refused.
+    for (const char *szKey : {"show_pep2pro", "show_sq_ex"}) {
+        const std::string strQ = fnQuery(std::string(szKey) + " = 1\n");
+        run = RunProgram("IndexPeek", {strQ});
+        EXPECT_EQ(run.nStatus, 1);
+        const std::string strLacks = szKey == std::string("show_pep2pro") ? "protein lists" : "flanking residues";
+        EXPECT_TRUE(EndsWith(run.strErr, "\nIndexPeek: " + std::string(szKey) + " = 1 in " + strQ +
+                                             ": built.Trypsin.mono.meta is a peptide-only index (IndexBuild "
+                                             "--peptide-only), without " +
+                                             strLacks + "; set " + szKey +
+                                             " = 0, or query an index built without --peptide-only\n"))
+            << run.strErr;
     }
 }
 
