@@ -1,4 +1,8 @@
 #include "PeptideDatReaderBase.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
 #include "IndexSource.h"
 
 #include <sys/stat.h>
@@ -131,6 +135,7 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
         m_strPrefix = m_metaReader.GetWorkDir() + (tLen >= 4 ? strMetaName.substr(0, tLen - 4) : strMetaName);
         const std::string strMetaPath = m_metaReader.GetWorkDir() + strMetaName;
         m_settings = ReadIndexSettings(strMetaPath);
+        _LoadWeights();
         // The file the index was built from, not another one named like its stem.
         std::unique_ptr<ProteinIndex::CRandomReader> pSQReader(m_proFactory.GetRandomSQReader(eProType));
         pSQReader->Open(strWorkPath, IndexDatabaseName(m_metaReader.GetWorkDir(), m_settings,
@@ -220,6 +225,47 @@ inline size_t CPeptideDatReaderBase::_CheckRecord(const _PEP_INFO_EX &stInfo) co
     return pBound[0];
 }
 
+void CPeptideDatReaderBase::_LoadWeights()
+{
+    // "A:71.03711 B:114.53494 ...": any other form leaves the weight check off.
+    m_vlfWeight.clear();
+    std::vector<double> vlf(256, 0.0);
+    std::istringstream in(m_settings.Get(CIndexSettings::AA_MASSES));
+    std::string strItem;
+    int nRead = 0;
+    while (in >> strItem) {
+        char *pEnd = nullptr;
+        const double lf = strItem.size() > 2 && strItem[1] == ':' ? std::strtod(strItem.c_str() + 2, &pEnd) : -1;
+        if (!pEnd || *pEnd || !(lf >= 0) || strItem[0] < 'A' || strItem[0] > 'Z')
+            return;
+        vlf[static_cast<unsigned char>(strItem[0])] = lf;
+        ++nRead;
+    }
+    if (nRead == 26)
+        m_vlfWeight.swap(vlf);
+}
+
+void CPeptideDatReaderBase::_CheckPeptide(uint32_t tPos, unsigned char cLen, uint32_t tMass) const
+{
+    const _META_HEAD &stHead = m_metaReader.GetMetaHead();
+    if (cLen < stHead.tMinLength || (stHead.tMaxLength && cLen > stHead.tMaxLength))
+        _Fail("GetByID", "Peptide length lies outside the index's length window!",
+              {ErrNum("tPos = ", tPos), ErrNum("cLen = ", cLen), ErrNum("tMinLength = ", stHead.tMinLength),
+               ErrNum("tMaxLength = ", stHead.tMaxLength)});
+    if (m_vlfWeight.empty())
+        return;
+    const std::string_view sv = m_pRandomSQReader->PeekPepSQ(tPos, cLen);
+    double lf = 0;
+    for (char c : sv)
+        lf += m_vlfWeight[static_cast<unsigned char>(c)];
+    // The table's masses are recorded to 1e-5 Da: a few units per residue of slack.
+    constexpr double TOLERANCE = 0.002;
+    if (std::fabs(lf - _Mass(tMass)) > TOLERANCE)
+        _Fail("GetByID", "Peptide residues do not weigh its stored mass!",
+              {ErrNum("tPos = ", tPos), ErrNum("cLen = ", cLen), "dfMass = " + std::to_string(_Mass(tMass)),
+               "dfResidues = " + std::to_string(lf)});
+}
+
 void CPeptideDatReaderBase::_LoadProteinBounds()
 {
     const ProteinIndex::CRandomReader &store = *m_pRandomSQReader;
@@ -277,6 +323,7 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ &stPep, uint32_t tSQID)
         // The fetch refuses residues that cross a protein's end; an empty peptide it would return.
         if (stInfo.cLen == 0)
             _Fail("GetByID", "Peptide of length 0!", {ErrNum("tPos = ", stInfo.tPos)});
+        _CheckPeptide(stInfo.tPos, stInfo.cLen, stInfo.tMass);
         if (m_bSQEX)
             m_pRandomSQReader->ReadPepSQEX(stPep.strSQ, stInfo.tPos, stInfo.cLen);
         else
@@ -299,6 +346,7 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ_EX &stPep, uint32_t tSQID)
         _PEP_INFO_EX stInfo;
         GetByID(stInfo, tSQID);
         const size_t tSQPos = _CheckRecord(stInfo);
+        _CheckPeptide(stInfo.tPos, stInfo.cLen, stInfo.tMass);
         if (m_bSQEX)
             m_pRandomSQReader->ReadProteinPepSQEX(stPep.strSQ, stInfo.tProID, stInfo.tPos - tSQPos, stInfo.cLen);
         else

@@ -32,9 +32,11 @@ namespace PeptideIndex {
 //  - Open refuses a damaged index: a meta file whose parts disagree
 //    (CMetaReader::CheckConsistency), a multiplier other than 100000, a
 //    records file missing or of another size than its item's count.
-//  - A peptide is returned only from a record that describes one: length > 0,
-//    residues inside one protein (in extended records: the protein the record
-//    names), the dat number of the file it lies in. The stored records
+//  - A peptide is returned only from a record that describes one: length in
+//    the index's length window, residues inside one protein (in extended
+//    records: the protein the record names) that weigh the stored mass (for
+//    indexes that record their residue masses), the dat number of the file it
+//    lies in. The stored records
 //    (GetByID of _PEP_INFO, _PEP_INFO_EX) are returned as they are.
 //  - A protein list is non-empty, strictly ascending and within the database;
 //    asked for the peptide read last, it lies where that record's list lies
@@ -118,6 +120,13 @@ protected:
 
 private:
     CIndexSettings m_settings;
+    // Residue masses the index was weighed with, by byte (from its settings);
+    // empty when it does not record them.
+    std::vector<double> m_vlfWeight;
+    // Fails unless a peptide's length lies in the index's length window and its
+    // residues weigh its stored mass (where the index records its masses).
+    void _CheckPeptide(uint32_t tPos, unsigned char cLen, uint32_t tMass) const;
+    void _LoadWeights();
     uint32_t _PepNum() const { return m_metaReader.GetMetaHead().tUniquePepSQNum; }
     // Writes the two out-of-range lines; szWhat follows "Class::".
     void _Diagnose(const char *szWhat, uint32_t tSQID) const;
