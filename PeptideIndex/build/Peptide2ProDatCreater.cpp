@@ -175,7 +175,7 @@ void CPeptide2ProDatCreater::_InitPepNum()
 CCleaveWayDigest CPeptide2ProDatCreater::_MakeDigest(const CPepCalcFunc &calc) const
 {
     return CCleaveWayDigest(ToCleaveWay(m_tCleaveWay), m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
-                            m_pFilter->GetMaxMissedClvg(), m_pFilter);
+                            m_pFilter->GetMaxMissedClvg(), m_pFilter, m_bSkipWeightless);
 }
 
 void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)

@@ -55,14 +55,20 @@ void CDigestCore::Prepare(const std::string &strSQ, const proteomics_sdk::CEnzym
     double *W = m_vlfPrefix.data();
     W[0] = 0.0;
     m_vtCut.clear();
-    std::memset(m_cClass, 0, sizeof m_cClass);
+    for (int c = 0; c < 256; ++c)
+        m_cClass[c] = m_lfMass[c] == 0.0 ? CLASS_WEIGHTLESS : 0;
     m_bNTerm = false;
+    m_bWeightless = false;
     // The running sum stays in a register (as W[i] it would go through memory at
     // every residue); the additions are the same, in the same order.
     double lfSum = 0.0;
     if (pEnzyme == nullptr) {
-        for (size_t i = 0; i < n; ++i)
+        unsigned uClasses = 0;
+        for (size_t i = 0; i < n; ++i) {
             W[i + 1] = lfSum += m_lfMass[s[i]];
+            uClasses |= m_cClass[s[i]];
+        }
+        _CountWeightless(uClasses);
         return;
     }
     m_bNTerm = pEnzyme->m_bNTerm;
@@ -81,15 +87,31 @@ void CDigestCore::Prepare(const std::string &strSQ, const proteomics_sdk::CEnzym
     m_vtCut.resize(n);
     uint32_t *pCut = m_vtCut.data();
     size_t nCut = 0;
+    // Every class met, for the one test per protein of whether it holds a weightless residue.
+    unsigned uClasses = m_cClass[s[n - 1]];
     for (size_t i = 0; i + 1 < n; ++i) {
         W[i + 1] = lfSum += m_lfMass[s[i]];
         pCut[nCut] = static_cast<uint32_t>(i) + tShift;
+        uClasses |= m_cClass[s[i]];
         nCut += m_cClass[s[i]] & ~(m_cClass[s[i + 1]] >> 1) & 1u;
     }
     W[n] = lfSum + m_lfMass[s[n - 1]];
     pCut[nCut] = static_cast<uint32_t>(n - 1) + tShift;
     nCut += m_cClass[s[n - 1]] & CLASS_CLEAVE;
     m_vtCut.resize(nCut);
+    _CountWeightless(uClasses);
+}
+
+void CDigestCore::_CountWeightless(unsigned uClasses)
+{
+    m_bWeightless = (uClasses & CLASS_WEIGHTLESS) != 0;
+    if (!m_bWeightless)
+        return;
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(m_pSQ);
+    m_vtWeightless.resize(m_tLen + 1);
+    m_vtWeightless[0] = 0;
+    for (size_t i = 0; i < m_tLen; ++i)
+        m_vtWeightless[i + 1] = m_vtWeightless[i] + ((m_cClass[s[i]] & CLASS_WEIGHTLESS) != 0);
 }
 
 bool CDigestCore::_NarrowByMass(size_t b, const CDigestWindow &w, size_t &aLo, size_t &aHi) const
