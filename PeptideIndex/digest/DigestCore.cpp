@@ -5,6 +5,21 @@
 
 namespace PeptideIndex {
 
+namespace {
+
+// The classes every byte but 'A' to 'Z' has in any table: weightless.
+struct CByteClasses {
+    unsigned char c[256];
+    CByteClasses()
+    {
+        for (int i = 0; i < 256; ++i)
+            c[i] = i >= 'A' && i <= 'Z' ? 0 : CDigestCore::CLASS_WEIGHTLESS;
+    }
+};
+const CByteClasses kNonLetters;
+
+} // namespace
+
 CDigestWindow CDigestWindow::From(const CPepFilter *pFilter, bool bMaxLenOpen, bool bMaxMassOpen)
 {
     CDigestWindow w;
@@ -40,13 +55,16 @@ void CDigestCore::Prepare(const std::string &strSQ, const proteomics_sdk::CEnzym
 {
     m_pSQ = strSQ.data();
     m_tLen = strSQ.size();
-    // Only letters weigh anything; the other 230 entries stay 0 from construction.
+    // Only letters weigh anything; the other 230 entries stay 0 from construction,
+    // and are weightless in every table.
+    std::memcpy(m_cClass, kNonLetters.c, sizeof m_cClass);
     m_bMonotone = true;
     for (int c = 'A'; c <= 'Z'; ++c) {
         const double lf = calc.GetfAAMass(static_cast<char>(c), bMono);
         m_lfMass[c] = lf;
         if (!(std::isfinite(lf) && lf >= 0.0))
             m_bMonotone = false;
+        m_cClass[c] = lf == 0.0 ? CLASS_WEIGHTLESS : 0;
     }
 
     const size_t n = m_tLen;
@@ -55,8 +73,6 @@ void CDigestCore::Prepare(const std::string &strSQ, const proteomics_sdk::CEnzym
     double *W = m_vlfPrefix.data();
     W[0] = 0.0;
     m_vtCut.clear();
-    for (int c = 0; c < 256; ++c)
-        m_cClass[c] = m_lfMass[c] == 0.0 ? CLASS_WEIGHTLESS : 0;
     m_bNTerm = false;
     m_bWeightless = false;
     // The running sum stays in a register (as W[i] it would go through memory at
