@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace proteomics_sdk {
@@ -25,13 +26,32 @@ public:
 
     // Lines of the file after the first header line of the section, with a
     // lookup from "key" (text before a line's first "=") to its first line.
+    // Line numbers (from 1) let a reader tell a person which line it means;
+    // the pieces of an overlong line share its number.
     struct CSection {
         bool bFound = false;
         std::vector<std::string> vLines;
+        std::vector<size_t> vtLineNo; // of each of vLines
         std::unordered_map<std::string, size_t> mapFirstLine;
+        std::vector<std::pair<size_t, std::string>> vBefore; // lines before the header, with their numbers
 
         // The value of the first line that matches the key, line ends stripped.
         bool Find(const std::string &strKey, std::string &strValue) const
+        {
+            const size_t tLine = FindLine(strKey);
+            if (tLine == vLines.size())
+                return false;
+            const std::string &strLine = vLines[tLine];
+            size_t tEnd = strLine.size();
+            while (tEnd > 0 && (strLine[tEnd - 1] == '\n' || strLine[tEnd - 1] == '\r'))
+                --tEnd;
+            size_t tStart = strKey.size() + 1;
+            strValue = tStart < tEnd ? strLine.substr(tStart, tEnd - tStart) : std::string();
+            return true;
+        }
+
+        // Index in vLines of the first line that matches the key, or vLines.size().
+        size_t FindLine(const std::string &strKey) const
         {
             size_t tLine = vLines.size();
             if (strKey.find('=') == std::string::npos) {
@@ -47,15 +67,7 @@ public:
                         break;
                     }
             }
-            if (tLine == vLines.size())
-                return false;
-            const std::string &strLine = vLines[tLine];
-            size_t tEnd = strLine.size();
-            while (tEnd > 0 && (strLine[tEnd - 1] == '\n' || strLine[tEnd - 1] == '\r'))
-                --tEnd;
-            size_t tStart = strKey.size() + 1;
-            strValue = tStart < tEnd ? strLine.substr(tStart, tEnd - tStart) : std::string();
-            return true;
+            return tLine;
         }
     };
 
@@ -68,20 +80,24 @@ public:
         if (!_ReadFile(m_strFile, strText))
             _ThrowNoFile();
         const std::string strHeader = "[" + strApp + "]";
-        size_t tPos = 0;
+        size_t tPos = 0, tLineNo = 1;
         while (tPos < strText.size()) {
             size_t tLen = _NextLineLength(strText, tPos);
             if (!section.bFound) {
                 if (tLen >= strHeader.size() && strText.compare(tPos, strHeader.size(), strHeader) == 0)
                     section.bFound = true;
+                else
+                    section.vBefore.emplace_back(tLineNo, std::string(strText, tPos, tLen));
             } else {
                 section.vLines.emplace_back(strText, tPos, tLen);
+                section.vtLineNo.push_back(tLineNo);
                 const std::string &strLine = section.vLines.back();
                 size_t tEq = strLine.find('=');
                 if (tEq != std::string::npos)
                     section.mapFirstLine.emplace(strLine.substr(0, tEq), section.vLines.size() - 1);
             }
             tPos += tLen;
+            tLineNo += strText[tPos - 1] == '\n';
         }
         return section;
     }

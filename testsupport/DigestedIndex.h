@@ -20,6 +20,7 @@ namespace suitetest {
 
 struct CDigestedIndex {
     uint64_t lGenerated = 0;
+    uint64_t lWeightless = 0; // generated records holding U or J (weightless in the built-in table)
     std::vector<CIndexedPep> vPep; // by mass, then sequence; only strSQ, tMass and vtProID are set
 };
 
@@ -51,6 +52,7 @@ inline CDigestedIndex DigestIndex(const std::vector<std::string> &vProteins, uin
         }
         out.lGenerated += vFound.size();
         for (const auto &f : vFound) {
+            out.lWeightless += strSQ.substr(f.second.first, f.second.second).find_first_of("UJ") != std::string::npos;
             std::vector<uint32_t> &vtPro = mapPep[{f.first, strSQ.substr(f.second.first, f.second.second)}];
             if (vtPro.empty() || vtPro.back() != i)
                 vtPro.push_back(i);
@@ -63,6 +65,17 @@ inline CDigestedIndex DigestIndex(const std::vector<std::string> &vProteins, uin
         pep.vtProID = kv.second;
         out.vPep.push_back(pep);
     }
+    return out;
+}
+
+// The same without the peptides holding U or J, as a build that leaves them out holds it.
+inline CDigestedIndex WithoutWeightless(const CDigestedIndex &all)
+{
+    CDigestedIndex out;
+    out.lGenerated = all.lGenerated - all.lWeightless;
+    for (const CIndexedPep &pep : all.vPep)
+        if (pep.strSQ.find_first_of("UJ") == std::string::npos)
+            out.vPep.push_back(pep);
     return out;
 }
 

@@ -66,6 +66,7 @@ CIndexSettings CBuildSettings::Describe() const
     st.Set(CIndexSettings::MASSES, bMono ? "monoisotopic" : "average");
     st.Set(CIndexSettings::MET_CLIPPING, YesNo(bMetRemoval));
     st.Set(CIndexSettings::PROTEIN_LISTS, YesNo(bProteinLists));
+    st.Set(CIndexSettings::SKIP_WEIGHTLESS, YesNo(bSkipWeightless));
     st.Set(CIndexSettings::AA_TABLE, strAAPath.empty() ? "built-in" : strAAPath);
     st.Set(CIndexSettings::AA_MASSES, AAMasses(strAAPath, bMono));
     st.Set(CIndexSettings::VERSION, SUITE_VERSION);

@@ -22,6 +22,7 @@ struct CBuildSettings {
     bool bMono = true;
     bool bMetRemoval = true; // peptides of proteins without their initiator methionine
     bool bProteinLists = true;
+    bool bSkipWeightless = false; // peptides holding a residue that weighs 0 left out
     std::string strAAPath;       // empty: the built-in table
     std::string strDatabaseFile; // the database file's name in the work folder
 

@@ -5,9 +5,10 @@
 namespace PeptideIndex {
 
 CCleaveWayDigest::CCleaveWayDigest(CleaveWay eWay, const proteomics_sdk::CEnzyme &enzyme, const CPepCalcFunc &calc,
-                                   bool bMono, uint32_t tMaxMiss, const CPepFilter *pFilter)
+                                   bool bMono, uint32_t tMaxMiss, const CPepFilter *pFilter, bool bSkipWeightless)
     : m_eWay(eWay), m_enzyme(enzyme), m_calc(calc), m_bMono(bMono), m_tMaxMiss(tMaxMiss), m_pFilter(pFilter)
 {
+    m_digest.SetSkipWeightless(bSkipWeightless);
 }
 
 void CCleaveWayDigest::Count(const std::string &strSQ, std::vector<uint32_t> &vtCounts, uint32_t tBinShift)

@@ -15,8 +15,9 @@ namespace PeptideIndex {
 // read at each call, so a pass sees the current mass range.
 class CCleaveWayDigest {
 public:
+    // bSkipWeightless: peptides holding a residue that weighs 0 are neither counted nor generated.
     CCleaveWayDigest(CleaveWay eWay, const proteomics_sdk::CEnzyme &enzyme, const CPepCalcFunc &calc, bool bMono,
-                     uint32_t tMaxMiss, const CPepFilter *pFilter);
+                     uint32_t tMaxMiss, const CPepFilter *pFilter, bool bSkipWeightless = false);
 
     void Count(const std::string &strSQ, std::vector<uint32_t> &vtCounts, uint32_t tBinShift);
     // Counting also fills bins of the records' integer mass (see CDigestSimulator).
@@ -24,6 +25,8 @@ public:
     {
         m_digest.SetRecordMassBins(pvtCounts, tOrigin, tShift);
     }
+    // Peptides holding a weightless residue met so far (see CDigestSimulator).
+    uint64_t GetWeightlessPeptides() const { return m_digest.GetWeightlessPeptides(); }
     // Non-specific digestion has no extended form: that call fails.
     void Generate(const std::string &strSQ, std::vector<_PEP_INFO_EX> &vPep, uint32_t tPos, uint32_t tProID,
                   uint32_t tDatNum);

@@ -180,7 +180,7 @@ void CPeptide2ProDatCreater::_InitPepNum()
 CCleaveWayDigest CPeptide2ProDatCreater::_MakeDigest(const CPepCalcFunc &calc) const
 {
     return CCleaveWayDigest(ToCleaveWay(m_tCleaveWay), m_enzyme, calc, m_CMetaCreater.GetMetaHead().bMono,
-                            m_pFilter->GetMaxMissedClvg(), m_pFilter);
+                            m_pFilter->GetMaxMissedClvg(), m_pFilter, m_bSkipWeightless);
 }
 
 void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
@@ -318,6 +318,7 @@ CBuildSettings CPeptide2ProDatCreater::_Settings() const
     settings.bMono = stHead.bMono;
     settings.bMetRemoval = settings.eWay == CleaveWay::Specific;
     settings.bProteinLists = true;
+    settings.bSkipWeightless = m_bSkipWeightless;
     settings.strAAPath = m_strAAListPath;
     settings.strDatabaseFile = DatabaseFileName(*proLoaderInPep2Pro);
     return settings;

@@ -54,6 +54,11 @@ public:
     // Threads that sort a range (default 1: no thread is started). The files
     // written are the same for any number.
     void SetThreads(unsigned tThreads) { m_tThreads = tThreads ? tThreads : 1; }
+    // Leave out the peptides holding a residue that weighs 0 in the amino-acid
+    // table (the built-in U and J); by default they are indexed with their
+    // other residues' mass. The files are the same as before when it is off.
+    void SetSkipWeightless(bool bSkip) { m_bSkipWeightless = bSkip; }
+    bool GetSkipWeightless() const { return m_bSkipWeightless; }
     // Progress reports for a program's display (see BuildProgress.h).
     void SetProgress(BuildProgressFn fnProgress) { m_fnProgress = std::move(fnProgress); }
     uint32_t GetOutTxt() const { return m_tOutTxt; }
@@ -78,6 +83,9 @@ public:
     uint64_t GetEstimatedPepNum() const { return m_lEstimatedPep; }
     uint64_t GetTotalPep() const { return m_lTotalPep; }
     uint64_t GetTotalUnique() const { return m_lTotalUnique; }
+    // Generated peptides (every protein's copy counted) of the last build that
+    // hold a weightless residue: indexed, or left out with SetSkipWeightless.
+    uint64_t GetWeightlessPeptides() const { return m_lWeightless; }
     // Whether the last build failed at a mass range where no peptide passed the
     // filter (its failure text names the empty working vector).
     bool HasEmptyRange() const { return m_bEmptyRange; }
@@ -206,6 +214,8 @@ private:
     uint64_t m_lTotalPep = 0;
     uint64_t m_lEstimatedPep = 0;
     bool m_bEmptyRange = false;
+    bool m_bSkipWeightless = false;
+    uint64_t m_lWeightless = 0;
     BuildProgressFn m_fnProgress;
     unsigned m_tThreads = 1;
     // Set while a range file is written beside duplicate removal (on its own

@@ -71,6 +71,7 @@ std::string CPeptide2ProDatCreater::_DatStem(uint32_t tDatNum) const
 void CPeptide2ProDatCreater::WritePepMassIndexs(int nDatsFlow, int nDatFlow)
 {
     m_bEmptyRange = false;
+    m_lWeightless = 0;
     _Modes(nDatFlow, "WritePepMassIndexs"); // refused before anything is written
     GuardErr(
         kClass, "WritePepMassIndexs", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("nDatsFlow = ", nDatsFlow)); },
@@ -278,6 +279,7 @@ void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t t
             [&](CState &st) {
                 std::lock_guard<std::mutex> lock(mtxHandOn);
                 fnHandOn(st.vLocal);
+                m_lWeightless += st.digest.GetWeightlessPeptides();
             },
             [&](uint32_t tDone) {
                 if (tDone < tProNum) // the end is reported once, after the threads
@@ -297,6 +299,7 @@ void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t t
                 fnHandOn(vLocal);
         }
         fnHandOn(vLocal);
+        m_lWeightless += digest.GetWeightlessPeptides();
     }
     _Progress(EBuildPhase::Generate, tProNum, tProNum);
     if (bLayout) {

@@ -58,6 +58,7 @@ bool CPeptideDatCreater::WritePepMassIndexs(int nDatFlow)
 {
     if (!m_pFilter || !proLoader)
         ThrowErr(CErrInfo(kClass, "WritePepMassIndexs", "Pointers should not be none!"));
+    m_lWeightless = 0;
     if (nDatFlow == 1)
         WritePepMassDatsFlow1();
     else
@@ -89,6 +90,7 @@ bool CPeptideDatCreater::WritePepMassIndexs(int nDatFlow)
     settings.lfMaxMass = double(stHead.tMaxMass) / m_tMultiplier;
     settings.bMetRemoval = false;
     settings.bProteinLists = false;
+    settings.bSkipWeightless = m_bSkipWeightless;
     settings.strAAPath = m_strAAListPath;
     settings.strDatabaseFile = DatabaseFileName(*proLoader);
     WriteIndexSource(strMeta, stHead.cDBName, *proLoader, settings.Describe());
@@ -102,6 +104,7 @@ void CPeptideDatCreater::_ComputeMassRange()
     uint32_t tSpan = static_cast<uint32_t>(lfMax - lfMin);
     m_vtPepNum.assign(static_cast<size_t>((tSpan * m_tMultiplier) >> m_tBinShift) + 1, 0u);
     CDigestSimulator digest;
+    digest.SetSkipWeightless(m_bSkipWeightless);
     CPepCalcFunc calc = MakeCalc(m_strAAListPath);
     std::string strSQ;
     for (size_t i = 0; i < proLoader->GetProteinNum(); ++i) {
@@ -188,6 +191,7 @@ bool CPeptideDatCreater::WritePepMassDatsFlow0()
 void CPeptideDatCreater::_GenerateRePeptides()
 {
     CDigestSimulator digest;
+    digest.SetSkipWeightless(m_bSkipWeightless);
     CPepCalcFunc calc = MakeCalc(m_strAAListPath);
     std::string strSQ;
     for (size_t i = 0; i < proLoader->GetProteinNum(); ++i) {
@@ -195,6 +199,7 @@ void CPeptideDatCreater::_GenerateRePeptides()
         digest.DigestPros1(strSQ, m_enzyme, calc, true, 3, m_pFilter, m_vsDatBlock,
                            static_cast<uint32_t>(proLoader->GetProteinPos(i) + 8));
     }
+    m_lWeightless += digest.GetWeightlessPeptides();
     m_stMetaItem.tPepSQNum = static_cast<uint32_t>(m_vsDatBlock.size());
 }
 

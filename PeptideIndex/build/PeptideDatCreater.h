@@ -45,6 +45,11 @@ public:
     void SetEnzyme(const proteomics_sdk::CEnzyme &enzyme) { m_enzyme = enzyme; }
     proteomics_sdk::CEnzyme GetEnzyme() const { return m_enzyme; }
     size_t _GetstPepSize() const { return 10; }
+    // Leave out the peptides holding a residue that weighs 0 in the table (see
+    // CPeptide2ProDatCreater); the count of such peptides, left out or not.
+    void SetSkipWeightless(bool bSkip) { m_bSkipWeightless = bSkip; }
+    bool GetSkipWeightless() const { return m_bSkipWeightless; }
+    uint64_t GetWeightlessPeptides() const { return m_lWeightless; }
 
     bool Load(const char *szWorkDir, const char *szDBName, const char *szEnzymeName, bool bMono,
               ProteinIndex::ProteinRandomReaderType eType);
@@ -85,6 +90,8 @@ private:
     uint32_t m_tMaxMemorySize = 536870912;
     double m_dfMassRange = 1000.0;
     bool m_bOutTxt = false;
+    bool m_bSkipWeightless = false;
+    uint64_t m_lWeightless = 0;
     _META_ITEM m_stMetaItem;
 };
 

@@ -1,6 +1,7 @@
 #ifndef PEPTIDEINDEX_PEPCALCFUNC_H
 #define PEPTIDEINDEX_PEPCALCFUNC_H
 
+#include "AATableReport.h"
 #include "MapAAMass.h"
 
 #include <cstdint>
@@ -8,13 +9,6 @@
 #include <vector>
 
 namespace PeptideIndex {
-
-// What loading an aa.ini found, for programs that tell their users. The
-// loading rules themselves do not depend on it.
-struct CAATableReport {
-    size_t tEntries = 0;                  // residue entries taken from the file
-    std::vector<std::string> vstrProblems; // one line per entry whose masses were not clean numbers
-};
 
 // Weighs residues and residue strings (plain residue sums, no water or proton)
 // from the built-in table, optionally extended by an aa.ini file.

@@ -5,6 +5,21 @@
 
 namespace PeptideIndex {
 
+namespace {
+
+// The classes every byte but 'A' to 'Z' has in any table: weightless.
+struct CByteClasses {
+    unsigned char c[256];
+    CByteClasses()
+    {
+        for (int i = 0; i < 256; ++i)
+            c[i] = i >= 'A' && i <= 'Z' ? 0 : CDigestCore::CLASS_WEIGHTLESS;
+    }
+};
+const CByteClasses kNonLetters;
+
+} // namespace
+
 CDigestWindow CDigestWindow::From(const CPepFilter *pFilter, bool bMaxLenOpen, bool bMaxMassOpen)
 {
     CDigestWindow w;
@@ -40,13 +55,16 @@ void CDigestCore::Prepare(const std::string &strSQ, const proteomics_sdk::CEnzym
 {
     m_pSQ = strSQ.data();
     m_tLen = strSQ.size();
-    // Only letters weigh anything; the other 230 entries stay 0 from construction.
+    // Only letters weigh anything; the other 230 entries stay 0 from construction,
+    // and are weightless in every table.
+    std::memcpy(m_cClass, kNonLetters.c, sizeof m_cClass);
     m_bMonotone = true;
     for (int c = 'A'; c <= 'Z'; ++c) {
         const double lf = calc.GetfAAMass(static_cast<char>(c), bMono);
         m_lfMass[c] = lf;
         if (!(std::isfinite(lf) && lf >= 0.0))
             m_bMonotone = false;
+        m_cClass[c] = lf == 0.0 ? CLASS_WEIGHTLESS : 0;
     }
 
     const size_t n = m_tLen;
@@ -55,14 +73,18 @@ void CDigestCore::Prepare(const std::string &strSQ, const proteomics_sdk::CEnzym
     double *W = m_vlfPrefix.data();
     W[0] = 0.0;
     m_vtCut.clear();
-    std::memset(m_cClass, 0, sizeof m_cClass);
     m_bNTerm = false;
+    m_bWeightless = false;
     // The running sum stays in a register (as W[i] it would go through memory at
     // every residue); the additions are the same, in the same order.
     double lfSum = 0.0;
     if (pEnzyme == nullptr) {
-        for (size_t i = 0; i < n; ++i)
+        unsigned uClasses = 0;
+        for (size_t i = 0; i < n; ++i) {
             W[i + 1] = lfSum += m_lfMass[s[i]];
+            uClasses |= m_cClass[s[i]];
+        }
+        _CountWeightless(uClasses);
         return;
     }
     m_bNTerm = pEnzyme->m_bNTerm;
@@ -81,15 +103,31 @@ void CDigestCore::Prepare(const std::string &strSQ, const proteomics_sdk::CEnzym
     m_vtCut.resize(n);
     uint32_t *pCut = m_vtCut.data();
     size_t nCut = 0;
+    // Every class met, for the one test per protein of whether it holds a weightless residue.
+    unsigned uClasses = m_cClass[s[n - 1]];
     for (size_t i = 0; i + 1 < n; ++i) {
         W[i + 1] = lfSum += m_lfMass[s[i]];
         pCut[nCut] = static_cast<uint32_t>(i) + tShift;
+        uClasses |= m_cClass[s[i]];
         nCut += m_cClass[s[i]] & ~(m_cClass[s[i + 1]] >> 1) & 1u;
     }
     W[n] = lfSum + m_lfMass[s[n - 1]];
     pCut[nCut] = static_cast<uint32_t>(n - 1) + tShift;
     nCut += m_cClass[s[n - 1]] & CLASS_CLEAVE;
     m_vtCut.resize(nCut);
+    _CountWeightless(uClasses);
+}
+
+void CDigestCore::_CountWeightless(unsigned uClasses)
+{
+    m_bWeightless = (uClasses & CLASS_WEIGHTLESS) != 0;
+    if (!m_bWeightless)
+        return;
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(m_pSQ);
+    m_vtWeightless.resize(m_tLen + 1);
+    m_vtWeightless[0] = 0;
+    for (size_t i = 0; i < m_tLen; ++i)
+        m_vtWeightless[i + 1] = m_vtWeightless[i] + ((m_cClass[s[i]] & CLASS_WEIGHTLESS) != 0);
 }
 
 bool CDigestCore::_NarrowByMass(size_t b, const CDigestWindow &w, size_t &aLo, size_t &aHi) const

@@ -56,7 +56,7 @@ inline uint32_t RoundPepMass(double lfMass) { return static_cast<uint32_t>(Scale
 
 class CDigestCore {
 public:
-    enum { CLASS_CLEAVE = 1, CLASS_BLOCK = 2 };
+    enum { CLASS_CLEAVE = 1, CLASS_BLOCK = 2, CLASS_WEIGHTLESS = 4 };
 
     // Weighs the protein into prefix masses and lists the enzyme's cuts
     // (pEnzyme null: no cuts).
@@ -67,6 +67,12 @@ public:
     template <class Sink> void Semi(const CDigestWindow &w, size_t tMaxMiss, Sink &sink);
     template <class Sink> void NoneEnzyme(const CDigestWindow &w, Sink &sink);
 
+    // Whether the prepared protein holds a residue that weighs 0 (a table's U
+    // or J); only then may a peptide of it hold one.
+    bool HasWeightless() const { return m_bWeightless; }
+    // Whether s[a .. b-1] holds one; only after a Prepare that found one.
+    bool HoldsWeightless(size_t a, size_t b) const { return m_vtWeightless[b] != m_vtWeightless[a]; }
+
     const char *m_pSQ = nullptr;
     size_t m_tLen = 0;
 
@@ -74,12 +80,16 @@ private:
     // Shrinks [aLo, aHi] (starts of peptides ending at b) to the starts whose mass can
     // pass; only valid when no residue mass is negative. Returns false when empty.
     bool _NarrowByMass(size_t b, const CDigestWindow &w, size_t &aLo, size_t &aHi) const;
+    // Sets m_bWeightless from the classes the residues showed, and the counts it needs.
+    void _CountWeightless(unsigned uClasses);
     bool _IsCleave(size_t i) const { return m_cClass[static_cast<unsigned char>(m_pSQ[i])] & CLASS_CLEAVE; }
 
     double m_lfMass[256] = {};
     unsigned char m_cClass[256];
     bool m_bNTerm = false;
     bool m_bMonotone = true; // every residue mass finite and >= 0
+    bool m_bWeightless = false;
+    std::vector<uint32_t> m_vtWeightless; // weightless residues in s[0 .. i-1], when there are any
     std::vector<double> m_vlfPrefix; // mass of s[0 .. i-1]
     std::vector<uint32_t> m_vtCut;   // enzyme cut positions, ascending, each once
     std::vector<uint32_t> m_vtList;  // scratch: cut list with protein ends, or semi start list

@@ -130,6 +130,24 @@ struct CCountSink {
     }
 };
 
+// Passes on the peptides without a weightless residue, and counts the others
+// (passing them on too unless they are to be left out).
+template <class Sink> struct CWeightlessSink {
+    Sink &sink;
+    const CDigestCore &core;
+    bool bSkip;
+    uint64_t &lCount;
+    void operator()(size_t a, size_t b, double lfMass, size_t tMiss)
+    {
+        if (core.HoldsWeightless(a, b)) {
+            ++lCount;
+            if (bSkip)
+                return;
+        }
+        sink(a, b, lfMass, tMiss);
+    }
+};
+
 void RequireFilter(const CPepFilter *pFilter, const char *szMethod)
 {
     if (pFilter == nullptr)
@@ -137,6 +155,17 @@ void RequireFilter(const CPepFilter *pFilter, const char *szMethod)
 }
 
 } // namespace
+
+// Proteins without a weightless residue (nearly all) take the plain sink.
+template <class Sink, class Enumerate> void CDigestSimulator::_Enumerate(Sink &sink, Enumerate fnEnumerate)
+{
+    if (!m_pCore->HasWeightless()) {
+        fnEnumerate(sink);
+        return;
+    }
+    CWeightlessSink<Sink> weightless{sink, *m_pCore, m_bSkipWeightless, m_lWeightless};
+    fnEnumerate(weightless);
+}
 
 CDigestSimulator::CDigestSimulator()
 {
@@ -161,7 +190,8 @@ void CDigestSimulator::_DigestInfo(const char *szMethod, const std::string &strP
             m_vSubPeptides.clear();
             m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
             CInfoSink sink{vPep, tPosBase};
-            m_pCore->Specific(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, false, sink);
+            const CDigestWindow w = CDigestWindow::From(pFilter, false, false);
+            _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, false, s); });
         });
 }
 
@@ -208,7 +238,8 @@ void CDigestSimulator::DigestPros2(const std::string &strProteinSQ, const CEnzym
         m_vSubPeptides.clear();
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
         CExSink sink{vPep, tPosBase, tProID, tDatNum};
-        m_pCore->Specific(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, true, sink);
+        const CDigestWindow w = CDigestWindow::From(pFilter, false, false);
+        _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, true, s); });
     });
 }
 
@@ -221,7 +252,8 @@ void CDigestSimulator::DigestPros2(const std::string &strProteinSQ, const CEnzym
         m_vSubPeptides.clear();
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
         CTagSink sink{vPep, tPosBase, tProID, tDatNum, strProteinSQ.data(), m_vlfLogPrime.data()};
-        m_pCore->Specific(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, true, sink);
+        const CDigestWindow w = CDigestWindow::From(pFilter, false, false);
+        _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, true, s); });
     });
 }
 
@@ -240,7 +272,8 @@ void CDigestSimulator::SemiDigestPros1(const std::string &strProteinSQ, const CE
             RequireFilter(pFilter, "SemiDigestPros1");
             m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
             CInfoSink sink{vPep, tPosBase};
-            m_pCore->Semi(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, sink);
+            const CDigestWindow w = CDigestWindow::From(pFilter, false, false);
+            _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); });
         });
 }
 
@@ -254,7 +287,8 @@ void CDigestSimulator::SemiDigestPros1(const std::string &strProteinSQ, const CE
         RequireFilter(pFilter, "SemiDigestPros1");
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
         CExSink sink{vPep, tPosBase, tProID, tDatNum};
-        m_pCore->Semi(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, sink);
+        const CDigestWindow w = CDigestWindow::From(pFilter, false, false);
+        _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); });
     });
 }
 
@@ -268,7 +302,8 @@ void CDigestSimulator::SemiDigestPros1(const std::string &strProteinSQ, const CE
         RequireFilter(pFilter, "SemiDigestPros1");
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
         CTagSink sink{vPep, tPosBase, tProID, tDatNum, strProteinSQ.data(), m_vlfLogPrime.data()};
-        m_pCore->Semi(CDigestWindow::From(pFilter, false, true), tMaxMissClvg, sink);
+        const CDigestWindow w = CDigestWindow::From(pFilter, false, true);
+        _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); });
     });
 }
 
@@ -282,7 +317,8 @@ void CDigestSimulator::NoneEnzymeDigestPros1(const std::string &strProteinSQ, co
         RequireFilter(pFilter, "NoneEnzymeDigestPros1");
         m_pCore->Prepare(strProteinSQ, nullptr, calc, bMono);
         CTagSink sink{vPep, tPosBase, tProID, tDatNum, strProteinSQ.data(), m_vlfLogPrime.data()};
-        m_pCore->NoneEnzyme(CDigestWindow::From(pFilter, true, true), sink);
+        const CDigestWindow w = CDigestWindow::From(pFilter, true, true);
+        _Enumerate(sink, [&](auto &s) { m_pCore->NoneEnzyme(w, s); });
     });
 }
 
@@ -298,7 +334,8 @@ void CDigestSimulator::ComputePepNumAtEachMassBin(const std::string &strProteinS
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
         CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod, m_pvtRecordBins, m_tRecordBinOrigin,
                         m_tRecordBinShift};
-        m_pCore->Specific(CDigestWindow::From(pFilter, false, false), tMaxMissClvg, true, sink);
+        const CDigestWindow w = CDigestWindow::From(pFilter, false, false);
+        _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, true, s); });
     });
 }
 
@@ -314,7 +351,8 @@ void CDigestSimulator::ComputeSemiPepNumAtEachMassBin(const std::string &strProt
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
         CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod, m_pvtRecordBins, m_tRecordBinOrigin,
                         m_tRecordBinShift};
-        m_pCore->Semi(CDigestWindow::From(pFilter, false, true), tMaxMissClvg, sink);
+        const CDigestWindow w = CDigestWindow::From(pFilter, false, true);
+        _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); });
     });
 }
 
@@ -332,7 +370,8 @@ void CDigestSimulator::ComputeNoneEnzymeAtEachMassBin(const std::string &strProt
             m_pCore->Prepare(strProteinSQ, nullptr, calc, bMono);
             CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod, m_pvtRecordBins, m_tRecordBinOrigin,
                         m_tRecordBinShift};
-            m_pCore->NoneEnzyme(CDigestWindow::From(pFilter, true, true), sink);
+            const CDigestWindow w = CDigestWindow::From(pFilter, true, true);
+            _Enumerate(sink, [&](auto &s) { m_pCore->NoneEnzyme(w, s); });
         });
 }
 

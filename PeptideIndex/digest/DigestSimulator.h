@@ -81,6 +81,17 @@ public:
                                         uint32_t tMaxMissClvg, const CPepFilter *pFilter,
                                         std::vector<uint32_t> &vtCounts, uint32_t tBinShift);
 
+    // Peptides holding a residue that weighs 0 in the table (the built-in U and J):
+    // true leaves them out of every routine, generating and counting alike, so
+    // counts still equal records. Off by default: such a peptide weighs what
+    // its other residues weigh.
+    void SetSkipWeightless(bool bSkip) { m_bSkipWeightless = bSkip; }
+    bool GetSkipWeightless() const { return m_bSkipWeightless; }
+    // Peptides holding a weightless residue that the routines met (left out or
+    // not) since construction or the last reset.
+    uint64_t GetWeightlessPeptides() const { return m_lWeightless; }
+    void ResetWeightlessPeptides() { m_lWeightless = 0; }
+
     // Counting routines also add 1 to pvtCounts[(record mass - tOrigin) >> tShift] per
     // peptide, the record's integer mass as generation stores it (null: none). A
     // builder lays out a range's records by these counts before generating them.
@@ -100,9 +111,15 @@ private:
     std::vector<_PEP_INFO> m_vSubPeptides;
     std::vector<double> m_vlfLogPrime;
     std::unique_ptr<CDigestCore> m_pCore; // per-protein buffers and lookup tables, reused across calls
+    // Runs fnEnumerate(sink), through a sink that counts (and may drop) the
+    // peptides holding a weightless residue when the protein has one.
+    template <class Sink, class Enumerate> void _Enumerate(Sink &sink, Enumerate fnEnumerate);
+
     std::vector<uint32_t> *m_pvtRecordBins = nullptr;
     uint32_t m_tRecordBinOrigin = 0;
     uint32_t m_tRecordBinShift = 0;
+    bool m_bSkipWeightless = false;
+    uint64_t m_lWeightless = 0;
 };
 
 } // namespace PeptideIndex

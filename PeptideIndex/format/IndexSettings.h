@@ -38,6 +38,7 @@ public:
     static constexpr const char *MASSES = "masses";
     static constexpr const char *MET_CLIPPING = "initiator_met_removal";
     static constexpr const char *PROTEIN_LISTS = "protein_lists";
+    static constexpr const char *SKIP_WEIGHTLESS = "skip_weightless";
     static constexpr const char *AA_TABLE = "aa_table";
     static constexpr const char *AA_MASSES = "aa_masses";
     static constexpr const char *VERSION = "version";

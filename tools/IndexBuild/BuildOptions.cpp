@@ -78,6 +78,8 @@ void PrintBuildUsage(std::FILE *fp)
                  "  --min-mass DA, --max-mass DA  residue mass, %g..%g (default %g and %g)\n"
                  "  --average             average masses (default monoisotopic)\n"
                  "  --aa FILE             amino-acid table (default: the shipped aa.ini)\n"
+                 "  --skip-weightless     leave out peptides holding a residue that weighs 0 in the\n"
+                 "                        table (U and J of the shipped one; default: indexed without it)\n"
                  "Build:\n"
                  "  --flow FLOW           sequence (default; exact), tag (faster; needed for non)\n"
                  "                        or one-by-one (lists written one at a time, with Pep2Pro.txt)\n"
@@ -149,6 +151,8 @@ ParseResult ParseBuildOptions(int argc, char **argv, CBuildOptions &opt, std::st
             opt.bVerbose = true;
         } else if (strArg == "--mass2pep") {
             opt.bMass2Pep = true;
+        } else if (strArg == "--skip-weightless") {
+            opt.bSkipWeightless = true;
         } else if (strArg.size() > 2 && strArg.compare(0, 2, "--") == 0) {
             if (!fnValue(sz))
                 return ParseResult::UsageError;

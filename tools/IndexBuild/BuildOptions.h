@@ -25,6 +25,7 @@ struct CBuildOptions {
     int nFlow = -1; // -1: chosen from the cleave way
     uint32_t tMemoryMiB = 512;
     std::string strAAPath;
+    bool bSkipWeightless = false; // leave out peptides holding a residue that weighs 0 in the table
     bool bPeptideOnly = false;
     uint32_t tDump = 0;
     bool bQuiet = false;

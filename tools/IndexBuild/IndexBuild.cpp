@@ -87,6 +87,7 @@ struct CBuildResult {
     bool bEmptyRange = false; // the failed build met a mass range without peptides
     bool bMass2Pep = false;
     uint32_t tMassNum = 0; // distinct masses in the mass-to-peptide index
+    uint64_t lWeightless = 0; // generated peptides holding a residue that weighs 0
     double lfMass2PepSeconds = 0;
 };
 
@@ -98,6 +99,7 @@ void Configure(Creater &creater, const CBuildOptions &opt, PeptideIndex::CPepFil
     creater.SetEnzyme(opt.enzyme);
     creater.SetFilter(&filter);
     creater.SetMaxMemorySize(opt.tMemoryMiB * 1048576u);
+    creater.SetSkipWeightless(opt.bSkipWeightless);
 }
 
 template <class Creater>
@@ -114,6 +116,7 @@ void Collect(const Creater &creater, std::initializer_list<const char *> ilExt, 
             result.vstrFiles.push_back(strStem + "." + std::to_string(i) + sz);
     result.vstrFiles.push_back(strStem + ".meta");
     result.vstrFiles.push_back(strStem + ".meta.txt");
+    result.lWeightless = creater.GetWeightlessPeptides();
 }
 
 void Build(const CBuildOptions &opt, PeptideIndex::CPepFilter &filter, CBuildResult &result,
@@ -305,7 +308,8 @@ bool ReadOldHead(const CBuildOptions &opt, PeptideIndex::_META_HEAD &stHead)
 }
 
 // The table reader falls back silently on what it cannot read; say so, and
-// refuse a file from which nothing was read (an index of wrong masses).
+// refuse a file from which nothing was read or that gives a mass no residue
+// has (an index of wrong masses).
 bool CheckAATable(const std::string &strPath)
 {
     PeptideIndex::CPepCalcFunc calc;
@@ -316,6 +320,8 @@ bool CheckAATable(const std::string &strPath)
         return false; // the failure text is on the error stream
     }
     const PeptideIndex::CAATableReport &report = calc.GetAAReport();
+    for (const std::string &str : report.vstrUnused)
+        std::fprintf(stderr, "IndexBuild: %s: %s\n", strPath.c_str(), str.c_str());
     if (report.tEntries == 0) {
         std::fprintf(stderr, "IndexBuild: no residue entry could be read from %s (not an aa.ini with an [aa] "
                              "section and nameN keys?)\nTry 'IndexBuild --help'.\n", strPath.c_str());
@@ -323,7 +329,42 @@ bool CheckAATable(const std::string &strPath)
     }
     for (const std::string &str : report.vstrProblems)
         std::fprintf(stderr, "IndexBuild: %s: %s\n", strPath.c_str(), str.c_str());
-    return true;
+    for (const std::string &str : report.vstrRefused)
+        std::fprintf(stderr, "IndexBuild: %s: %s; correct that line, nothing was built\n", strPath.c_str(),
+                     str.c_str());
+    return report.vstrRefused.empty();
+}
+
+// Peptides holding a residue that weighs 0 are silently light: say how many,
+// and how to weigh them or leave them out.
+void ReportWeightless(const CBuildOptions &opt, uint64_t lWeightless)
+{
+    if (lWeightless == 0)
+        return;
+    std::string strLetters, strNames;
+    std::string strHow;
+    try {
+        PeptideIndex::CPepCalcFunc calc(opt.strAAPath);
+        for (char c = 'A'; c <= 'Z'; ++c)
+            if (calc.GetfAAMass(c, opt.bPeptideOnly || opt.bMono) == 0.0)
+                strLetters += c;
+        strHow = calc.GetAAReport().HowToWeigh(strLetters);
+    } catch (const std::exception &) {
+        strHow = "give each such letter a mass";
+    }
+    for (size_t i = 0; i < strLetters.size(); ++i)
+        strNames += (i == 0 ? "" : i + 1 == strLetters.size() ? " or " : ", ") + std::string(1, strLetters[i]);
+    const unsigned long long llCount = lWeightless;
+    std::fflush(stdout); // after the summary
+    if (opt.bSkipWeightless)
+        std::fprintf(stderr, "IndexBuild: %llu generated peptides (counted per protein) hold %s, which weigh 0 in %s; "
+                             "they were left out (--skip-weightless)\n",
+                     llCount, strNames.c_str(), opt.strAAPath.c_str());
+    else
+        std::fprintf(stderr, "IndexBuild: %llu generated peptides (counted per protein) hold %s, which weigh 0 in %s, "
+                             "and are indexed without their mass; to weigh them, copy the table, %s, and build with "
+                             "--aa COPY; or leave them out with --skip-weightless\n",
+                     llCount, strNames.c_str(), opt.strAAPath.c_str(), strHow.c_str());
 }
 
 void PrintSummary(const CBuildOptions &opt, const CBuildResult &result, double lfSeconds)
@@ -486,5 +527,6 @@ int main(int argc, char **argv)
     writtenFasta.Keep();
     double lfSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     PrintSummary(opt, result, lfSeconds);
+    ReportWeightless(opt, result.lWeightless);
     return 0;
 }

@@ -19,7 +19,8 @@ void Usage(std::FILE *out)
                       "sequence, in daltons and as integers of 1e-5 Da. Without --aa the built-in table is used.\n"
                       "Lowercase letters are read as uppercase; a character that is not a residue of the table\n"
                       "(a digit, '*', 'U' of the built-in table) is an error.\n"
-                      "Exit status: 0 weighed, 1 a sequence could not be weighed, 2 usage error.\n");
+                      "Exit status: 0 weighed, 1 a sequence could not be weighed, 2 usage error or a table with\n"
+                      "a mass no residue has (below 0 or above 5000 Da).\n");
 }
 
 // The first character of strSeq that the table cannot weigh, or npos.
@@ -56,6 +57,11 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "PepMass: unknown option %s\n", argv[i]);
             Usage(stderr);
             return 2;
+        } else if (!*argv[i]) {
+            // An empty argument (PepMass '') would print a row of zeros as if weighed.
+            std::fprintf(stderr, "PepMass: an empty sequence cannot be weighed; give residue letters, e.g. "
+                                 "PepMass PEPTIDE\n");
+            return 2;
         } else {
             vSeq.push_back(argv[i]);
         }
@@ -78,6 +84,8 @@ int main(int argc, char **argv)
     if (!strAA.empty()) {
         // The table reader falls back silently; a user must hear about it.
         const PeptideIndex::CAATableReport &report = calc.GetAAReport();
+        for (const std::string &str : report.vstrUnused)
+            std::fprintf(stderr, "PepMass: %s: %s\n", strAA.c_str(), str.c_str());
         if (report.tEntries == 0) {
             std::fprintf(stderr, "PepMass: no residue entry could be read from %s (not an aa.ini with an [aa] "
                                  "section and nameN keys?)\n", strAA.c_str());
@@ -85,6 +93,11 @@ int main(int argc, char **argv)
         }
         for (const std::string &str : report.vstrProblems)
             std::fprintf(stderr, "PepMass: %s: %s\n", strAA.c_str(), str.c_str());
+        // Such a mass would weigh every sequence wrong (and wrap the integer columns).
+        for (const std::string &str : report.vstrRefused)
+            std::fprintf(stderr, "PepMass: %s: %s; correct that line\n", strAA.c_str(), str.c_str());
+        if (!report.vstrRefused.empty())
+            return 2;
     }
     int nStatus = 0;
     std::printf("%-32s %16s %12s %16s %12s\n", "sequence", "mono (Da)", "mono (int)", "average (Da)", "avrg (int)");

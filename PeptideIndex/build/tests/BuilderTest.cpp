@@ -32,6 +32,9 @@ struct CBuildSetup {
     uint32_t tMemory = 536870912;
     uint32_t tOutTxt = 0;
     uint32_t tCleaveWay = 0;
+    unsigned tThreads = 1;
+    bool bSkipWeightless = false;
+    uint64_t *plWeightless = nullptr; // out: the builder's count of weightless peptides
 };
 
 void Build(const CScratchDir &dir, int nFlow, const CBuildSetup &setup, CPepFilter &filter)
@@ -42,8 +45,12 @@ void Build(const CScratchDir &dir, int nFlow, const CBuildSetup &setup, CPepFilt
     creater.SetCleaveWay(setup.tCleaveWay);
     creater.SetMaxMemorySize(setup.tMemory);
     creater.SetOutTxt(setup.tOutTxt);
+    creater.SetThreads(setup.tThreads);
+    creater.SetSkipWeightless(setup.bSkipWeightless);
     creater.Load(dir.Dir().c_str(), "db", "Trypsin", true, ProteinIndex::Protein_Random_Index_Memory);
     creater.WritePepMassIndexs(0, nFlow);
+    if (setup.plWeightless)
+        *setup.plWeightless = creater.GetWeightlessPeptides();
 }
 
 std::string BuildQuietly(const CScratchDir &dir, int nFlow, const CBuildSetup &setup, CPepFilter &filter)
@@ -148,6 +155,55 @@ TEST(Builder, CleaveWaysHoldWhatTheirDigestionGives)
         EXPECT_EQ(Lines(ByMassAndSequence(vRanges)), Lines(expected.vPep));
         EXPECT_EQ(head.tPepSQNum, expected.lGenerated);
         EXPECT_EQ(head.tUniquePepSQNum, expected.vPep.size());
+    }
+}
+
+// U and J weigh 0 in the built-in table. Every cleave way, flow and number
+// of threads counts the generated peptides holding one, and with the option
+// leaves them out; the heavy J protein alone fills ranges of a small budget,
+// so counts that still held its peptides would leave a range empty.
+TEST(Builder, WeightlessPeptidesAreCountedAndLeftOutInEveryWayAndFlow)
+{
+    const std::vector<std::string> vProteins = {"MPEPTIDEKAGLVNUELTEFAR", "GGSAMPLERWPEPTJDEKY", "MACDEFGHIKLMNPQSTVW",
+                                                "SAMPLERUK", "J" + std::string(25, 'W') + "K" + std::string(22, 'W') + "JR"};
+    const proteomics_sdk::CEnzyme trypsin("Trypsin", "KR", "P", false);
+    struct Case {
+        uint32_t tCleaveWay;
+        int nFlow;
+        uint32_t tMemory;
+        unsigned tThreads;
+    } const cases[] = {
+        {0, 0, 536870912, 1}, {0, 1, 536870912, 2}, {0, 2, 536870912, 1}, {0, 0, 100, 2}, {0, 1, 100, 1},
+        {1, 0, 2000, 1},      {1, 1, 2000, 2},      {2, 1, 536870912, 1}, {2, 1, 20000, 2},
+    };
+    for (const Case &c : cases) {
+        CPepFilter filter;
+        filter.SetMaxMissedClvg(1);
+        const CDigestedIndex all = DigestIndex(vProteins, c.tCleaveWay, trypsin, filter, true);
+        ASSERT_GT(all.lWeightless, 0u);
+        for (bool bSkip : {false, true}) {
+            SCOPED_TRACE("cleave way " + std::to_string(c.tCleaveWay) + ", flow " + std::to_string(c.nFlow) +
+                         ", memory " + std::to_string(c.tMemory) + ", threads " + std::to_string(c.tThreads) +
+                         (bSkip ? ", left out" : ", kept"));
+            CScratchDir dir(CScratchDir::ECwd::Enter);
+            dir.WriteFasta("db", vProteins);
+            CPepFilter f = filter;
+            uint64_t lWeightless = 0;
+            CBuildSetup setup;
+            setup.tCleaveWay = c.tCleaveWay;
+            setup.tMemory = c.tMemory;
+            setup.tThreads = c.tThreads;
+            setup.bSkipWeightless = bSkip;
+            setup.plWeightless = &lWeightless;
+            ASSERT_EQ(BuildQuietly(dir, c.nFlow, setup, f), "");
+            const CDigestedIndex expected = bSkip ? WithoutWeightless(all) : all;
+            PeptideIndex::_META_HEAD head;
+            const auto vRanges = ReadIndex(dir.Dir(), "db.Trypsin.mono.meta", &head);
+            EXPECT_EQ(vRanges.size() > 1, c.tMemory < 536870912u) << vRanges.size() << " ranges";
+            EXPECT_EQ(Lines(ByMassAndSequence(vRanges)), Lines(expected.vPep));
+            EXPECT_EQ(head.tPepSQNum, expected.lGenerated);
+            EXPECT_EQ(lWeightless, all.lWeightless);
+        }
     }
 }
 

@@ -173,3 +173,34 @@ TEST(SingleFileBuilder, EmptyRangeIsReportedAndTheBuildGoesOn)
     EXPECT_EQ(ReadFile(dir.Path("db.Trypsin.avrg.0.pep.dat")), "");
     EXPECT_TRUE(Exists(dir.Path("db.Trypsin.avrg.meta")));
 }
+
+// The single-file builder counts the peptides holding U or J (weightless in the
+// built-in table) and, asked to, leaves them out; the rest stays as it was.
+TEST(SingleFileBuilder, WeightlessPeptidesAreCountedAndLeftOut)
+{
+    auto fnBuild = [](bool bSkip, uint64_t &lWeightless) {
+        CScratchDir dir(CScratchDir::ECwd::Enter);
+        dir.WriteFasta("db", {"PEPTIDEKSAMPLER", "SAMPUERLVNELTEFAK", "JJJJWWWWK"});
+        CPepFilter filter;
+        CPeptideDatCreater creater;
+        creater.SetFilter(&filter);
+        creater.SetSkipWeightless(bSkip);
+        COutputCapture quiet(COutputCapture::EStream::Out);
+        creater.Load(dir.Dir().c_str(), "db", "Trypsin", true, ProteinIndex::Protein_Random_Default);
+        EXPECT_TRUE(creater.WritePepMassIndexs(1));
+        lWeightless = creater.GetWeightlessPeptides();
+        std::vector<std::string> vSQ;
+        for (const auto &t : ReadPepDat(dir.Dir(), "db.Trypsin.mono.0.pep.dat"))
+            vSQ.push_back(std::get<1>(t));
+        std::sort(vSQ.begin(), vSQ.end());
+        return vSQ;
+    };
+    uint64_t lKept = 0, lLeftOut = 0;
+    const std::vector<std::string> vAll = fnBuild(false, lKept);
+    const std::vector<std::string> vSkipped = fnBuild(true, lLeftOut);
+    EXPECT_EQ(vAll, (std::vector<std::string>{"JJJJWWWWK", "LVNELTEFAK", "PEPTIDEK", "PEPTIDEKSAMPLER", "SAMPLER",
+                                              "SAMPUER", "SAMPUERLVNELTEFAK"}));
+    EXPECT_EQ(vSkipped, (std::vector<std::string>{"LVNELTEFAK", "PEPTIDEK", "PEPTIDEKSAMPLER", "SAMPLER"}));
+    EXPECT_EQ(lKept, 3u);
+    EXPECT_EQ(lLeftOut, 3u);
+}

@@ -39,3 +39,81 @@ TEST(AATableReport, CountsEntriesAndNamesUncleanMasses)
         EXPECT_EQ(calc.GetAAReport().vstrProblems, c.vstrProblems);
     }
 }
+
+// A line the load passes over must be named with its number and the reason,
+// or a user believes a residue is modified when it is not.
+TEST(AATableReport, NamesEveryLineItDidNotRead)
+{
+    struct Case {
+        const char *szName;
+        std::string strContent;
+        std::vector<std::string> vstrUnused;
+    };
+    const Case vCases[] = {
+        {"shipped table", "", {}},
+        {"no [aa] header: said once by the caller", "[other]\ntotal=1\nname1=A\nA=Ala Alanine 1 1 0\n", {}},
+        {"blanks around =", "[aa]\ntotal=1\nname1=C\nC = Cys Cysteine_CAM 160.03065 160.1598 0\n",
+         {"line 3 (name1=C) is not read: no line C=... follows the [aa] header",
+          "line 4 (C = Cys Cysteine_CAM 160.03065 160.1598 0) is not read: a key is read only when \"=\" follows it "
+          "directly, without blanks: write C=Cys Cysteine_CAM 160.03065 160.1598 0"}},
+        {"name beyond total", "[aa]\ntotal=1\nname1=A\nname2=C\nA=Ala Alanine 71.03711 71.0788 0\nC=Cys CAM 160.03 160.16 0\n",
+         {"line 4 (name2=C) is not read: name2 is beyond total=1: raise total to 2",
+          "line 6 (C=Cys CAM 160.03 160.16 0) is not read: no nameN key (up to total) names the entry C"}},
+        {"no total", "[aa]\nname1=A\nA=Ala Alanine 80 81 0\n",
+         {"line 2 (name1=A) is not read: there is no total line: add total=1 (or more)",
+          "line 3 (A=Ala Alanine 80 81 0) is not read: no nameN key (up to total) names the entry A"}},
+        {"every other way",
+         "A=x y 1 1 0\n[aa]\ntotal=4\nname1=C\nname2=Cys\nname03=D\nname4=c\nC=Cys Cys 103 103 0\nCys=Cys CAM 160 160 0\n"
+         "C=dup\nc=low er 1 1 0\njunk line\n; comment\n\n[x]\n",
+         {"line 1 (A=x y 1 1 0) is not read: it comes before the [aa] header",
+          "line 6 (name03=D) is not read: nameN keys count from name1, without leading zeros",
+          "line 8 (C=Cys Cys 103 103 0) is not read: a later entry for 'C' (line 9) replaces it",
+          "line 10 (C=dup) is not read: C is set already on line 8, and only the first line of a key is read",
+          "line 11 (c=low er 1 1 0) is not read: its letter 'c' is never weighed (only A to Z are)",
+          "line 12 (junk line) is not read: it is no key=value line"}},
+    };
+    suitetest::CScratchDir dir;
+    for (const Case &c : vCases) {
+        SCOPED_TRACE(c.szName);
+        PeptideIndex::CPepCalcFunc calc;
+        calc.SetAAPath(std::string(c.szName) == "shipped table" ? suitetest::SharePath("aa.ini")
+                                                                : dir.Write("t.ini", c.strContent));
+        calc.SetMapAA();
+        EXPECT_EQ(calc.GetAAReport().vstrUnused, c.vstrUnused);
+        EXPECT_EQ(calc.GetAAReport().vstrRefused, std::vector<std::string>());
+    }
+}
+
+// Masses below 0 or above any residue's are named for the programs to refuse;
+// the table itself keeps what the file gives.
+TEST(AATableReport, NamesMassesNoResidueHasAndKeepsThem)
+{
+    suitetest::CScratchDir dir;
+    PeptideIndex::CPepCalcFunc calc(dir.Write(
+        "t.ini", "[aa]\ntotal=5\nname1=C\nname2=W\nname3=K\nname4=G\nname5=U\nC=Cys Cys -57 103 0\n"
+                 "W=Trp Trp 186.08 1e6 0\nK=Lys Lys 5000 5000 0\nG=Gly Gly 0 0 0\nU=Sec Sec 5000.001 150 0\n"));
+    EXPECT_EQ(calc.GetAAReport().vstrRefused,
+              std::vector<std::string>({"line 8 (C=Cys Cys -57 103 0): monoisotopic mass -57 is no residue mass (0 to "
+                                        "5000 Da)",
+                                        "line 12 (U=Sec Sec 5000.001 150 0): monoisotopic mass 5000.001 is no residue "
+                                        "mass (0 to 5000 Da)",
+                                        "line 9 (W=Trp Trp 186.08 1e6 0): average mass 1e6 is no residue mass (0 to "
+                                        "5000 Da)"}));
+    EXPECT_EQ(calc.GetfAAMass('C', true), -57.0);
+    EXPECT_EQ(calc.GetfAAMass('W', false), 1e6);
+    EXPECT_EQ(calc.GetfAAMass('K', true), 5000.0);
+}
+
+TEST(AATableReport, HowToWeighUsesTheFilesOwnLines)
+{
+    PeptideIndex::CPepCalcFunc shipped(suitetest::SharePath("aa.ini"));
+    EXPECT_EQ(shipped.GetAAReport().HowToWeigh("UJ"),
+              "change line 51 (U=_ _ 0 0 0) to U=Sec Selenocysteine 150.95364 150.0379 0; "
+              "line 40 (J=_ _ 0 0 0) to J=Xle Leu_or_Ile 113.08406 113.1594 0");
+    suitetest::CScratchDir dir;
+    PeptideIndex::CPepCalcFunc calc(
+        dir.Write("t.ini", "[aa]\ntotal=2\nname1=B\nname2=Sec\nB=_ B 0 0 0\nSec=_ _ 0 0 0\n"));
+    EXPECT_EQ(calc.GetAAReport().HowToWeigh("BJS"),
+              "change line 5 (B=_ B 0 0 0) to B=_ Name MONO AVERAGE 0; line 6 (Sec=_ _ 0 0 0) to Sec=_ Name MONO "
+              "AVERAGE 0; add the lines name3=J and J=Xle Leu_or_Ile 113.08406 113.1594 0 and set total=3");
+}

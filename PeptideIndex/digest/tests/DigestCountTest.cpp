@@ -183,3 +183,49 @@ TEST(DigestCount, ScaledMassAgreesWithExtendedPrecision)
     EXPECT_EQ(ScaledMass(-1.0, 0.0), ScaledMassSlow(-1.0, 0.0));
     EXPECT_EQ(RoundPepMass(71.037109375), 7103711u);
 }
+
+// U and J weigh 0 in the built-in table. Every routine counts the peptides
+// holding one; left out, they are left out of generation and counting alike
+// (or a builder's mass ranges would expect records that never come).
+TEST(DigestCount, WeightlessPeptidesAreCountedAndLeftOutAlike)
+{
+    std::mt19937 rng(5);
+    const std::string kLetters = "ACDEFGHIKLMNPQRSTVWYKRUJ";
+    const CEnzyme trypsin("Trypsin", "KR", "P", false);
+    CPepCalcFunc calc;
+    CPepFilter f;
+    const uint32_t tShift = 10;
+    const size_t nBins = Bin(f.GetMaxPepMass(), f.GetMinPepMass(), tShift) + 1;
+    for (const Mode &mode : Modes()) {
+        SCOPED_TRACE(mode.szName);
+        CDigestSimulator plain, skip, skipCount;
+        skip.SetSkipWeightless(true);
+        skipCount.SetSkipWeightless(true);
+        uint64_t lWeightless = 0, lKept = 0;
+        std::vector<uint32_t> vCount(nBins), vExpect(nBins);
+        for (int t = 0; t < kProteins; ++t) {
+            std::string s;
+            for (size_t n = rng() % 150; s.size() < n;)
+                s += kLetters[rng() % (t % 3 ? kLetters.size() - 2 : kLetters.size())]; // some without U or J
+            const std::vector<double> W = Prefix(s, calc);
+            std::vector<std::pair<size_t, size_t>> vKept;
+            for (const auto &ab : mode.fnGenerate(plain, s, trypsin, calc, f)) {
+                if (s.find_first_of("UJ", ab.first) < ab.second) {
+                    ++lWeightless;
+                } else {
+                    vKept.push_back(ab);
+                    ++vExpect[Bin(W[ab.second] - W[ab.first], f.GetMinPepMass(), tShift)];
+                }
+            }
+            lKept += vKept.size();
+            EXPECT_EQ(mode.fnGenerate(skip, s, trypsin, calc, f), vKept) << s;
+            mode.fnCount(skipCount, s, trypsin, calc, f, vCount, tShift);
+        }
+        EXPECT_GT(lWeightless, 100u);
+        EXPECT_GT(lKept, 100u);
+        EXPECT_EQ(plain.GetWeightlessPeptides(), lWeightless);
+        EXPECT_EQ(skip.GetWeightlessPeptides(), lWeightless);
+        EXPECT_EQ(skipCount.GetWeightlessPeptides(), lWeightless);
+        EXPECT_EQ(vCount, vExpect);
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include <memory>
@@ -90,8 +91,12 @@ TEST_F(IndexBuildCmd, UsageErrorsWriteNothing)
         {"--enzyme", "", "mini.fasta"},
         {"--cleave", "K1", "--enzyme-name", "X", "mini.fasta"},
         {"--aa", "empty.ini", "mini.fasta"}, // no residue entry: an index of wrong masses
+        {"--aa", "negative.ini", "mini.fasta"}, // a mass no residue has
+        {"--aa", "huge.ini", "mini.fasta"},
     };
     s_pDir->Write("empty.ini", "");
+    s_pDir->Write("negative.ini", "[aa]\ntotal=1\nname1=K\nK=Lys Lysine -128.09496 128.1741 0\n");
+    s_pDir->Write("huge.ini", "[aa]\ntotal=1\nname1=K\nK=Lys Lysine 128.09496 12817410 0\n");
     for (const auto &vArgs : cases) {
         std::string strArgs;
         for (const std::string &s : vArgs)
@@ -104,6 +109,11 @@ TEST_F(IndexBuildCmd, UsageErrorsWriteNothing)
     EXPECT_FALSE(Exists("mini...evil.mono.meta"));
     EXPECT_EQ(RunBuild({"--help"}).nStatus, 0);
     EXPECT_NE(RunBuild({"--version"}).strOut.find("IndexBuild "), std::string::npos);
+    // The message names the file, the line and the value.
+    EXPECT_NE(RunBuild({"--aa", "negative.ini", "mini.fasta"})
+                  .strOut.find("IndexBuild: negative.ini: line 4 (K=Lys Lysine -128.09496 128.1741 0): monoisotopic mass "
+                               "-128.09496 is no residue mass (0 to 5000 Da); correct that line, nothing was built\n"),
+              std::string::npos);
     // The message names the allowed form.
     EXPECT_NE(RunBuild({"--min-mass", "300", "mini.fasta"}).strOut.find("--min-mass must be a number of daltons from 400 to 10000, not '300'"),
               std::string::npos);
@@ -121,6 +131,66 @@ TEST_F(IndexBuildCmd, LowercaseCleaveResiduesAndFallbackTableEntriesAreExplained
     CRun run = RunBuild({"--quiet", "--aa", "cam.ini", "mini.fasta"});
     EXPECT_EQ(run.nStatus, 0) << run.strOut;
     EXPECT_NE(run.strOut.find("entry C: monoisotopic mass \"10x3\" is not a number"), std::string::npos) << run.strOut;
+
+    // A line the table reader passes over is named: the user believed cysteine modified.
+    s_pDir->Write("spaced.ini", "[aa]\ntotal=2\nname1=C\nname2=M\nC = Cys Cysteine_CAM 160.03065 160.1598 0\n"
+                                "M=Met Methionine 131.0405 131.1926 0\n");
+    run = RunBuild({"--quiet", "--aa", "spaced.ini", "mini.fasta"});
+    EXPECT_EQ(run.nStatus, 0) << run.strOut;
+    EXPECT_NE(run.strOut.find("IndexBuild: spaced.ini: line 3 (name1=C) is not read: no line C=... follows the [aa] "
+                              "header\nIndexBuild: spaced.ini: line 5 (C = Cys Cysteine_CAM 160.03065 160.1598 0) is "
+                              "not read: a key is read only when \"=\" follows it directly, without blanks: write "
+                              "C=Cys Cysteine_CAM 160.03065 160.1598 0\n"),
+              std::string::npos)
+        << run.strOut;
+}
+
+// U and J weigh 0 in the shipped table: a build says how many peptides hold
+// them and how to weigh them, or leaves them out when asked; both builders.
+TEST_F(IndexBuildCmd, WeightlessResiduesAreCountedExplainedAndCanBeLeftOut)
+{
+    const std::vector<std::string> vProteins = {"PEPTIDEKSAMPUERK", "SAMPLERLVNELTEFAK", "JJJJAAAAK"};
+    s_pDir->Write("uj.fasta", ">A\n" + vProteins[0] + "\n>B\n" + vProteins[1] + "\n>C\n" + vProteins[2] + "\n");
+    PeptideIndex::CPepFilter filter;
+    const CDigestedIndex all = DigestIndex(vProteins, 0, proteomics_sdk::CEnzyme("Trypsin", "KR", "P", false), filter,
+                                           true);
+    ASSERT_EQ(all.lWeightless, 5u);
+    const std::string strTable = SharePath("aa.ini");
+    for (const char *szFlow : {"sequence", "tag"}) {
+        SCOPED_TRACE(szFlow);
+        CRun run = RunBuild({"--quiet", "--flow", szFlow, "uj.fasta"});
+        EXPECT_EQ(run.nStatus, 0) << run.strOut;
+        EXPECT_NE(run.strOut.find("\nIndexBuild: 5 generated peptides (counted per protein) hold J or U, which weigh 0 "
+                                  "in " + strTable + ", and are indexed without their mass; to weigh them, copy the "
+                                  "table, change line 40 (J=_ _ 0 0 0) to J=Xle Leu_or_Ile 113.08406 113.1594 0; line "
+                                  "51 (U=_ _ 0 0 0) to U=Sec Selenocysteine 150.95364 150.0379 0, and build with --aa "
+                                  "COPY; or leave them out with --skip-weightless\n"),
+                  std::string::npos)
+            << run.strOut;
+        EXPECT_EQ(Lines(ByMassAndSequence(ReadIndex(Dir(), "uj.Trypsin.mono.meta"))), Lines(all.vPep));
+
+        run = RunBuild({"--quiet", "--flow", szFlow, "--skip-weightless", "uj.fasta"});
+        EXPECT_EQ(run.nStatus, 0) << run.strOut;
+        EXPECT_NE(run.strOut.find("IndexBuild: 5 generated peptides (counted per protein) hold J or U, which weigh 0 "
+                                  "in " + strTable + "; they were left out (--skip-weightless)\n"),
+                  std::string::npos)
+            << run.strOut;
+        const CDigestedIndex kept = WithoutWeightless(all);
+        EXPECT_NE(run.strOut.find("peptides      " + std::to_string(kept.lGenerated) + " generated"), std::string::npos);
+        EXPECT_EQ(Lines(ByMassAndSequence(ReadIndex(Dir(), "uj.Trypsin.mono.meta"))), Lines(kept.vPep));
+    }
+    CRun run = RunBuild({"--quiet", "--peptide-only", "--skip-weightless", "uj.fasta"});
+    EXPECT_EQ(run.nStatus, 0) << run.strOut;
+    EXPECT_NE(run.strOut.find("IndexBuild: 5 generated peptides"), std::string::npos) << run.strOut;
+    // The weighed table of the message's advice: nothing weighs 0, nothing to say.
+    std::string strCopy = ReadFile(strTable);
+    for (const auto &fix : {std::make_pair("J=_ _ 0 0 0", "J=Xle Leu_or_Ile 113.08406 113.1594 0"),
+                            std::make_pair("U=_ _ 0 0 0", "U=Sec Selenocysteine 150.95364 150.0379 0")})
+        strCopy.replace(strCopy.find(fix.first), std::strlen(fix.first), fix.second);
+    s_pDir->Write("weighed.ini", strCopy);
+    run = RunBuild({"--quiet", "--aa", "weighed.ini", "uj.fasta"});
+    EXPECT_EQ(run.nStatus, 0) << run.strOut;
+    EXPECT_EQ(run.strOut.find("IndexBuild:"), std::string::npos) << run.strOut;
 }
 
 TEST_F(IndexBuildCmd, SummarySaysWhenItReplacedAnIndexWithOtherSettings)
@@ -139,6 +209,7 @@ TEST_F(IndexBuildCmd, SummarySaysWhenItReplacedAnIndexWithOtherSettings)
         // Another rule under the same name writes the same file names.
         {{"--cleave", "DE", "--enzyme-name", "Trypsin"}, "enzyme_cleave: KR -> DE; enzyme_no_cleave: P -> (none)"},
         {{"--aa", "cam.ini"}, "aa_masses: C:103.00919 -> C:160.03065"},
+        {{"--skip-weightless"}, "skip_weightless: no -> yes"},
     };
     for (const Case &c : vCases) {
         std::vector<std::string> vArgs = {"--quiet"};

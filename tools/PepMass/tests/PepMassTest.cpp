@@ -106,6 +106,8 @@ TEST(PepMassCmd, UsageAndTableErrors)
 {
     CScratchDir dir;
     const std::string strNoEntry = dir.Write("none.ini", "[other]\nx=1\n");
+    const std::string strNegative = dir.Write("neg.ini", "[aa]\ntotal=1\nname1=G\nG=Gly Gly -57 57 0\n");
+    const std::string strHuge = dir.Write("huge.ini", "[aa]\ntotal=1\nname1=K\nK=Lys Lys 128.09 12817410 0\n");
     struct Case {
         std::vector<std::string> vArgs;
         int nStatus;
@@ -118,6 +120,14 @@ TEST(PepMassCmd, UsageAndTableErrors)
          "PepMass: cannot read the amino-acid table /nonexistent/aa.ini\n\t  at COptionTool::_GetPrivateProfileString() "
          "cannot find the file.\n"},
         {{"--aa", strNoEntry, "G"}, 2, "PepMass: no residue entry could be read from " + strNoEntry},
+        // An empty sequence printed a row of zeros, as if weighed.
+        {{""}, 2, "PepMass: an empty sequence cannot be weighed; give residue letters, e.g. PepMass PEPTIDE\n"},
+        {{"G", ""}, 2, "PepMass: an empty sequence cannot be weighed"},
+        // Masses no residue has wrapped the integer columns.
+        {{"--aa", strNegative, "G"}, 2,
+         "PepMass: " + strNegative + ": line 4 (G=Gly Gly -57 57 0): monoisotopic mass -57 is no residue mass (0 to "
+         "5000 Da); correct that line\n"},
+        {{"--aa", strHuge, "K"}, 2, ": average mass 12817410 is no residue mass (0 to 5000 Da)"},
     };
     for (const Case &c : cases) {
         std::string strArgs;
@@ -132,4 +142,19 @@ TEST(PepMassCmd, UsageAndTableErrors)
     const CRun help = RunProgram("PepMass", {"--help"});
     EXPECT_EQ(help.nStatus, 0);
     EXPECT_EQ(help.strOut.rfind("Usage: PepMass", 0), 0u);
+}
+
+// Lines the table reader passed over are named; the sequences are still weighed.
+TEST(PepMassCmd, UnreadTableLinesAreNamedAndTheRestWeighs)
+{
+    CScratchDir dir;
+    const std::string strAA = dir.Write("aa.ini", "[aa]\ntotal=2\nname1=G\nname2=C\nG=Gly Glycine 57.5 57.75 0\n"
+                                                  "C = Cys CAM 160.03065 160.1598 0\n");
+    const CRun run = RunProgram("PepMass", {"--aa", strAA, "G"});
+    EXPECT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_EQ(run.strErr, "PepMass: " + strAA + ": line 4 (name2=C) is not read: no line C=... follows the [aa] header\n"
+                          "PepMass: " + strAA + ": line 6 (C = Cys CAM 160.03065 160.1598 0) is not read: a key is "
+                          "read only when \"=\" follows it directly, without blanks: write C=Cys CAM 160.03065 "
+                          "160.1598 0\n");
+    EXPECT_EQ(run.strOut, HEADER + Row("G", 57.5, 5750000, 57.75, 5775000));
 }
