@@ -265,7 +265,9 @@ CMapAAMass LoadAATable(const std::string &strPath, CAATableReport &report)
         for (int k = 0; k < 2 && k + 2 < nRead; ++k)
             if (!(lfMass[k] >= 0.0 && lfMass[k] <= MAX_RESIDUE_MASS)) {
                 std::ostringstream out;
-                out << LineName(section.vtLineNo[tLine], strLine) << ": " << szField[k] << " mass " << vTokens[2 + k]
+                // "12-3" is one token but two numbers to the entry's reader.
+                out << LineName(section.vtLineNo[tLine], strLine) << ": " << szField[k] << " mass "
+                    << (2 + size_t(k) < vTokens.size() ? vTokens[2 + k] : std::to_string(lfMass[k]))
                     << " is no residue mass (0 to " << MAX_RESIDUE_MASS << " Da)";
                 report.vstrRefused.push_back(out.str());
             }

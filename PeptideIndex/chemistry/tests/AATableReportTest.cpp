@@ -102,6 +102,13 @@ TEST(AATableReport, NamesMassesNoResidueHasAndKeepsThem)
     EXPECT_EQ(calc.GetfAAMass('C', true), -57.0);
     EXPECT_EQ(calc.GetfAAMass('W', false), 1e6);
     EXPECT_EQ(calc.GetfAAMass('K', true), 5000.0);
+
+    // One token, two numbers to the entry's reader (the fuzzer's find: the
+    // report read a token that was not there).
+    PeptideIndex::CPepCalcFunc joined(dir.Write("j.ini", "[aa]\ntotal=1\nname1=C\nC=Cys Cys 12-3\n"));
+    ASSERT_EQ(joined.GetAAReport().vstrRefused.size(), 1u);
+    EXPECT_NE(joined.GetAAReport().vstrRefused[0].find("average mass -3"), std::string::npos)
+        << joined.GetAAReport().vstrRefused[0];
 }
 
 TEST(AATableReport, HowToWeighUsesTheFilesOwnLines)
