@@ -1,12 +1,16 @@
 // Both mass-to-peptide readers on the fixture index with one ".mass2pep.idx"
 // or ".mass2pep.dat" file replaced by the input (selector in Selectors.h).
-// The readers must agree, and a list they return must ascend strictly.
+// Each window must fail or give exactly the undamaged index's answer, and an
+// answer must hold up against the peptide records themselves: identifiers
+// below the count, each the first of its mass, its mass inside the window.
 #include "FuzzSupport.h"
 #include "Mass2PepFactory.h"
 #include "MetaReader.h"
 #include "Selectors.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -42,28 +46,78 @@ std::vector<CWindow> Windows()
     return v;
 }
 
-// Outcome of each window: "F" for a failure, else the identifiers.
-std::vector<std::vector<uint32_t>> Run(PeptideIndex::Mass2pepIndexReaderType eType)
+using CAnswers = std::vector<std::vector<uint32_t>>;
+const std::vector<uint32_t> FAILED = {UINT32_MAX};
+
+// The stored masses of every record, in identifier order, from the fixture.
+const std::vector<uint32_t> &RecordMasses()
+{
+    static const std::vector<uint32_t> vt = [] {
+        std::vector<uint32_t> v;
+        for (size_t d = 0; d < fuzz::DatFiles(fuzz::FixtureDir() + "ex/"); ++d) {
+            std::ifstream in(fuzz::FixtureDir() + "ex/" + fuzz::SEED_STEM + std::to_string(d) + ".pep.ex.dat",
+                             std::ios::binary);
+            const std::string str((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (size_t i = 0; i + 19 <= str.size(); i += 19)
+                v.push_back(uint32_t(uint8_t(str[i])) | uint32_t(uint8_t(str[i + 1])) << 8 |
+                            uint32_t(uint8_t(str[i + 2])) << 16 | uint32_t(uint8_t(str[i + 3])) << 24);
+        }
+        return v;
+    }();
+    return vt;
+}
+
+// What the records say of an answer: ascending identifiers below the count,
+// each the first of its mass, inside the window (in index units, truncated).
+void CheckAgainstRecords(const CWindow &w, const std::vector<uint32_t> &vtID)
+{
+    const std::vector<uint32_t> &vtMass = RecordMasses();
+    for (size_t i = 0; i < vtID.size(); ++i) {
+        if (i > 0 && vtID[i] <= vtID[i - 1])
+            fuzz::WrongAnswer("identifiers of a window do not ascend");
+        if (vtID[i] >= vtMass.size())
+            fuzz::WrongAnswer("an identifier beyond the index");
+        const uint32_t tMass = vtMass[vtID[i]];
+        if (vtID[i] > 0 && vtMass[vtID[i] - 1] == tMass)
+            fuzz::WrongAnswer("an identifier that is not the first of its mass");
+        if (tMass < std::trunc(w.dfMin * 1e5) || tMass > std::trunc(w.dfMax * 1e5))
+            fuzz::WrongAnswer("an identifier whose mass lies outside the window");
+    }
+}
+
+// Outcome of each window: FAILED for a failure, else the identifiers.
+CAnswers Run(PeptideIndex::Mass2pepIndexReaderType eType)
 {
     static const std::vector<CWindow> vWindows = Windows();
     std::unique_ptr<CMass2PepIndexReader> pReader(PeptideIndex::CMass2PepFactory().GetReader(eType));
-    pReader->Open(IndexDir(), fuzz::SEED_META);
-    std::vector<std::vector<uint32_t>> vOut;
+    try {
+        pReader->Open(IndexDir(), fuzz::SEED_META);
+    } catch (const std::runtime_error &) {
+        return CAnswers(vWindows.size(), FAILED);
+    }
+    CAnswers vOut;
     for (const CWindow &w : vWindows) {
         std::vector<uint32_t> vtID = {7};
         try {
             pReader->GetPepIDByMass(w.dfMin, w.dfMax, vtID);
         } catch (const std::runtime_error &) {
-            vOut.push_back({UINT32_MAX});
+            vOut.push_back(FAILED);
             continue;
         }
-        for (size_t i = 1; fuzz::CheckAnswers() && i < vtID.size(); ++i)
-            if (vtID[i] <= vtID[i - 1])
-                fuzz::WrongAnswer("identifiers of a window do not ascend");
+        if (fuzz::CheckAnswers())
+            CheckAgainstRecords(w, vtID);
         vOut.push_back(vtID);
     }
     pReader->Close();
     return vOut;
+}
+
+// Each window failed or answered as the undamaged index does.
+void CheckDifferential(const CAnswers &vExpected, const CAnswers &vGot)
+{
+    for (size_t i = 0; i < vGot.size(); ++i)
+        if (vGot[i] != FAILED && vGot[i] != vExpected[i])
+            fuzz::WrongAnswer("a damaged pair answered a window differently from the undamaged index");
 }
 
 } // namespace
@@ -73,14 +127,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t tSize)
     if (tSize == 0)
         return 0;
     static const size_t tDats = fuzz::DatFiles(IndexDir());
+    static const CAnswers vExpected = [] {
+        const CAnswers v = Run(PeptideIndex::Mass2pep_Reader_Map);
+        for (const auto &vt : v)
+            if (vt == FAILED)
+                fuzz::WrongAnswer("the undamaged fixture index fails a window");
+        return v;
+    }();
     static std::string s_strReplaced;
     if (!s_strReplaced.empty())
         fuzz::CopyFile(fuzz::FixtureDir() + "ex/" + s_strReplaced, IndexDir() + s_strReplaced);
     s_strReplaced = fuzz::CMass2PepSelector::Decode(pData[0], tDats).FileName();
     fuzz::WriteFile(IndexDir() + s_strReplaced, pData + 1, tSize - 1);
-    const auto vDisk = Run(PeptideIndex::Mass2pep_Reader_Disk);
-    const auto vMap = Run(PeptideIndex::Mass2pep_Reader_Map);
-    if (fuzz::CheckAnswers() && vDisk != vMap)
-        fuzz::WrongAnswer("the disk and the mapped reader answer differently");
+    const CAnswers vDisk = Run(PeptideIndex::Mass2pep_Reader_Disk);
+    const CAnswers vMap = Run(PeptideIndex::Mass2pep_Reader_Map);
+    if (fuzz::CheckAnswers()) {
+        CheckDifferential(vExpected, vDisk);
+        CheckDifferential(vExpected, vMap);
+        if (vDisk != vMap)
+            fuzz::WrongAnswer("the disk and the mapped reader answer differently");
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "IndexRecordIO.h"
 #include "Mass2PepFiles.h"
+#include "Mass2PepRecords.h"
 
 namespace PeptideIndex {
 
@@ -57,14 +58,18 @@ private:
 
 class CDiskPair : public CMass2PepPair {
 public:
-    CDiskPair(const std::string &strIdxPath, const std::string &strDatPath)
-        : m_idx(strIdxPath, MASS2PEP_IDX_ENTRY, "Can't open index file!"),
-          m_dat(strDatPath, MASS2PEP_DAT_ENTRY, "Can't open data file!")
+    CDiskPair(const CMass2PepFileNames &names)
+        : m_idx(names.strIdx, MASS2PEP_IDX_ENTRY, "Can't open index file!"),
+          m_dat(names.strDat, MASS2PEP_DAT_ENTRY, "Can't open data file!"),
+          m_records(CLASS_NAME, names.strRecords, names.tRecordSize)
     {
+        const std::string &strIdxPath = names.strIdx, &strDatPath = names.strDat;
         m_strIdxPath = strIdxPath;
         m_strDatPath = strDatPath;
         m_tIdxNum = m_idx.Num();
         m_tDatNum = m_dat.Num();
+        m_strRecordPath = names.strRecords;
+        m_tRecordNum = m_records.Num();
     }
     void ReadIdx(uint64_t j, uint32_t &tMass, uint32_t &tStart) override
     {
@@ -79,19 +84,20 @@ public:
         m_dat.Read(e, ac);
         return GetU32LE(ac);
     }
+    uint32_t ReadRecordMass(uint64_t r) override { return m_records.Mass(r); }
 
 private:
     CDiskEntries m_idx, m_dat;
+    CMass2PepRecords m_records;
 };
 
 } // namespace
 
 CDiskMass2PepIndexReader::CDiskMass2PepIndexReader() : CMass2PepReaderBase(CLASS_NAME) {}
 
-std::unique_ptr<CMass2PepPair> CDiskMass2PepIndexReader::_OpenPair(const std::string &strIdxPath,
-                                                                   const std::string &strDatPath)
+std::unique_ptr<CMass2PepPair> CDiskMass2PepIndexReader::_OpenPair(const CMass2PepFileNames &names)
 {
-    return std::make_unique<CDiskPair>(strIdxPath, strDatPath);
+    return std::make_unique<CDiskPair>(names);
 }
 
 } // namespace PeptideIndex

@@ -13,7 +13,7 @@ public:
     CDiskMass2PepIndexReader();
 
 protected:
-    std::unique_ptr<CMass2PepPair> _OpenPair(const std::string &strIdxPath, const std::string &strDatPath) override;
+    std::unique_ptr<CMass2PepPair> _OpenPair(const CMass2PepFileNames &names) override;
 };
 
 } // namespace PeptideIndex

@@ -5,6 +5,7 @@
 
 #include "IndexRecordIO.h"
 #include "Mass2PepFiles.h"
+#include "Mass2PepRecords.h"
 
 namespace PeptideIndex {
 
@@ -51,14 +52,18 @@ private:
 
 class CMappedPair : public CMass2PepPair {
 public:
-    CMappedPair(const std::string &strIdxPath, const std::string &strDatPath)
-        : m_idx(strIdxPath, MASS2PEP_IDX_ENTRY, "Can't open index file!"),
-          m_dat(strDatPath, MASS2PEP_DAT_ENTRY, "Can't open data file!")
+    CMappedPair(const CMass2PepFileNames &names)
+        : m_idx(names.strIdx, MASS2PEP_IDX_ENTRY, "Can't open index file!"),
+          m_dat(names.strDat, MASS2PEP_DAT_ENTRY, "Can't open data file!"),
+          m_records(CLASS_NAME, names.strRecords, names.tRecordSize)
     {
+        const std::string &strIdxPath = names.strIdx, &strDatPath = names.strDat;
         m_strIdxPath = strIdxPath;
         m_strDatPath = strDatPath;
         m_tIdxNum = m_idx.Num();
         m_tDatNum = m_dat.Num();
+        m_strRecordPath = names.strRecords;
+        m_tRecordNum = m_records.Num();
     }
     void ReadIdx(uint64_t j, uint32_t &tMass, uint32_t &tStart) override
     {
@@ -67,19 +72,20 @@ public:
         tStart = GetU32LE(p + 4);
     }
     uint32_t ReadDat(uint64_t e) override { return GetU32LE(m_dat.At(e)); }
+    uint32_t ReadRecordMass(uint64_t r) override { return m_records.Mass(r); }
 
 private:
     CMappedEntries m_idx, m_dat;
+    CMass2PepRecords m_records;
 };
 
 } // namespace
 
 CMMapMass2PepIndexReader::CMMapMass2PepIndexReader() : CMass2PepReaderBase(CLASS_NAME) {}
 
-std::unique_ptr<CMass2PepPair> CMMapMass2PepIndexReader::_OpenPair(const std::string &strIdxPath,
-                                                                   const std::string &strDatPath)
+std::unique_ptr<CMass2PepPair> CMMapMass2PepIndexReader::_OpenPair(const CMass2PepFileNames &names)
 {
-    return std::make_unique<CMappedPair>(strIdxPath, strDatPath);
+    return std::make_unique<CMappedPair>(names);
 }
 
 } // namespace PeptideIndex

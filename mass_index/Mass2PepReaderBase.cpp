@@ -1,8 +1,11 @@
 #include "Mass2PepReaderBase.h"
 
 #include "ErrInfo.h"
+#include "IndexRecordIO.h"
 #include "Mass2PepFiles.h"
+#include "MetaHead.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace PeptideIndex {
@@ -37,15 +40,17 @@ void CMass2PepReaderBase::_CheckPairSizes() const
 {
     const std::vector<_META_ITEM> &vItems = m_metaReader.GetMetaItems();
     for (size_t d = 0; d < vItems.size(); ++d) {
-        const std::string strStem = Mass2PepStem(m_metaReader.GetWorkDir(), m_metaReader.GetMetaHead(), int(d));
+        const CMass2PepFileNames names = _FileNames(int(d));
         const struct {
             std::string strPath;
             uint64_t tSize;
             const char *szMissing, *szDamaged;
-        } aFiles[] = {{strStem + MASS2PEP_IDX_EXT, MASS2PEP_IDX_ENTRY * vItems[d].tUniqueMassNum,
-                       "Can't open index file!", "Damaged index file!"},
-                      {strStem + MASS2PEP_DAT_EXT, MASS2PEP_DAT_ENTRY * vItems[d].tUniquePepSQNum,
-                       "Can't open data file!", "Damaged data file!"}};
+        } aFiles[] = {{names.strIdx, MASS2PEP_IDX_ENTRY * vItems[d].tUniqueMassNum, "Can't open index file!",
+                       "Damaged index file!"},
+                      {names.strDat, MASS2PEP_DAT_ENTRY * vItems[d].tUniquePepSQNum, "Can't open data file!",
+                       "Damaged data file!"},
+                      {names.strRecords, names.tRecordSize * vItems[d].tUniquePepSQNum, "Can't open records file!",
+                       "Records file size does not match its meta item!"}};
         for (const auto &f : aFiles) {
             struct stat st;
             if (stat(f.strPath.c_str(), &st) != 0)
@@ -58,6 +63,19 @@ void CMass2PepReaderBase::_CheckPairSizes() const
     }
 }
 
+CMass2PepFileNames CMass2PepReaderBase::_FileNames(int nDat) const
+{
+    const _META_HEAD &stHead = m_metaReader.GetMetaHead();
+    const std::string strStem = Mass2PepStem(m_metaReader.GetWorkDir(), stHead, nDat);
+    CMass2PepFileNames names;
+    names.strIdx = strStem + MASS2PEP_IDX_EXT;
+    names.strDat = strStem + MASS2PEP_DAT_EXT;
+    names.strRecords = IndexStem(m_metaReader.GetWorkDir(), stHead) + "." + std::to_string(nDat) +
+                       (stHead.bPep2Pro ? ".pep.ex.dat" : ".pep.dat");
+    names.tRecordSize = stHead.bPep2Pro ? PEP_EX_RECORD_SIZE : PEP_RECORD_SIZE;
+    return names;
+}
+
 void CMass2PepReaderBase::_CheckPairCounts(const CMass2PepPair &pair, int nDat) const
 {
     // The files may have changed since Open.
@@ -66,6 +84,8 @@ void CMass2PepReaderBase::_CheckPairCounts(const CMass2PepPair &pair, int nDat) 
         _Fail("_GetIDs", "Damaged index file!", {"strFileName = " + pair.IdxPath()});
     if (pair.DatNum() != item.tUniquePepSQNum)
         _Fail("_GetIDs", "Damaged data file!", {"strFileName = " + pair.DatPath()});
+    if (pair.RecordNum() != item.tUniquePepSQNum)
+        _Fail("_GetIDs", "Records file size does not match its meta item!", {"strFileName = " + pair.RecordPath()});
 }
 
 void CMass2PepReaderBase::Close()
@@ -108,11 +128,25 @@ void CMass2PepReaderBase::_OpenIDXFiles(int nMetaMin, int nMetaMax, uint32_t tMi
                                         std::vector<uint32_t> &vtID)
 {
     for (int d = nMetaMin; d <= nMetaMax; ++d) {
-        const std::string strStem = Mass2PepStem(m_metaReader.GetWorkDir(), m_metaReader.GetMetaHead(), d);
-        std::unique_ptr<CMass2PepPair> pPair = _OpenPair(strStem + MASS2PEP_IDX_EXT, strStem + MASS2PEP_DAT_EXT);
+        std::unique_ptr<CMass2PepPair> pPair = _OpenPair(_FileNames(d));
         _CheckPairCounts(*pPair, d);
         _GetIDs(*pPair, d, tMin, tMax, vtID);
     }
+}
+
+bool CMass2PepReaderBase::_AgreesWithRecords(CMass2PepPair &pair, uint64_t j, uint32_t tMass, uint32_t tStart,
+                                             uint32_t tBefore, bool bFirst) const
+{
+    if (pair.ReadRecordMass(tStart) != tMass)
+        return false;
+    // The record before: the previous entry's mass, or for the first entry read
+    // one below both its mass and the window.
+    if (tStart > 0) {
+        const uint32_t tPrevRecord = pair.ReadRecordMass(tStart - 1);
+        if (bFirst ? tPrevRecord >= tBefore : tPrevRecord != tBefore)
+            return false;
+    }
+    return j + 1 < pair.IdxNum() || pair.ReadRecordMass(pair.DatNum() - 1) == tMass;
 }
 
 void CMass2PepReaderBase::_GetIDs(CMass2PepPair &pair, int nDat, uint32_t tMin, uint32_t tMax,
@@ -141,7 +175,8 @@ void CMass2PepReaderBase::_GetIDs(CMass2PepPair &pair, int nDat, uint32_t tMin, 
         pair.ReadIdx(j, tMass, tStart);
         // Each mass owns at least one dat entry, so starts ascend strictly from 0.
         if ((bFirst ? (j == 0 && tStart != 0) : (tMass <= tPrev || tStart <= tPrevStart)) ||
-            tStart >= pair.DatNum() || tMass < tLowest || tMass > tHighest)
+            tStart >= pair.DatNum() || tMass < tLowest || tMass > tHighest ||
+            !_AgreesWithRecords(pair, j, tMass, tStart, bFirst ? std::min(tMass, tMin) : tPrev, bFirst))
             _Fail("_GetIDs", "Damaged index file!",
                   {"strFileName = " + pair.IdxPath(), "tEntry = " + std::to_string(j)});
         tPrev = tMass;

@@ -16,11 +16,16 @@ namespace PeptideIndex {
 //
 // Nothing is taken on trust. Open checks the meta file as the peptide readers
 // do (CMetaReader::CheckForReading) and that every pair has the sizes its meta
-// item gives (8 bytes a mass, 4 an identifier). A query checks each idx entry
-// it reads (mass inside its dat file's range, starts ascending inside the dat
-// file) and each identifier it returns: dat entry e of dat file n can only
-// hold n's first identifier + e. A damaged pair fails as "Damaged index
-// file!" or "Damaged data file!" naming the file.
+// item gives (8 bytes a mass, 4 an identifier, its records). A query checks
+// each idx entry it reads, from the one before the window to the first past
+// it, against the peptide records it points to: its mass is its start
+// record's, the record before holds the previous entry's mass (none was left
+// out) or, for the first entry read, one below the window; the last entry's
+// mass runs to the file's end. Each identifier returned is checked too: dat
+// entry e of dat file n can only hold n's first identifier + e. So an answer
+// is the one the records give, or a failure: "Damaged index file!" or
+// "Damaged data file!" naming the file. The records are taken as the peptide
+// readers leave them (sorted by mass, as the builders write them).
 class WEIGHMAP_EXPORT CMass2PepReaderBase : public CMass2PepIndexReader {
 public:
     void Open(std::string strWorkPath, std::string strMetaName) override;
@@ -35,12 +40,18 @@ protected:
     void _GetRange(int &nMetaMin, int &nMetaMax, uint32_t tMin, uint32_t tMax) const;
     void _OpenIDXFiles(int nMetaMin, int nMetaMax, uint32_t tMin, uint32_t tMax, std::vector<uint32_t> &vtID);
     void _GetIDs(CMass2PepPair &pair, int nDat, uint32_t tMin, uint32_t tMax, std::vector<uint32_t> &vtID);
+    // Whether idx entry j (tMass, tStart) is what the records say (see above);
+    // tBefore: the previous entry's mass, or for the first entry read the
+    // bound the record before it must lie below.
+    bool _AgreesWithRecords(CMass2PepPair &pair, uint64_t j, uint32_t tMass, uint32_t tStart, uint32_t tBefore,
+                            bool bFirst) const;
     // Both files of every dat file exist with the sizes its meta item gives.
     void _CheckPairSizes() const;
     // The pair of dat file nDat holds the entries its meta item counts.
     void _CheckPairCounts(const CMass2PepPair &pair, int nDat) const;
     // Opens the pair of dat file n; fails with the reader's open failures.
-    virtual std::unique_ptr<CMass2PepPair> _OpenPair(const std::string &strIdxPath, const std::string &strDatPath) = 0;
+    virtual std::unique_ptr<CMass2PepPair> _OpenPair(const CMass2PepFileNames &names) = 0;
+    CMass2PepFileNames _FileNames(int nDat) const;
 
     [[noreturn]] void _Fail(const char *szMethod, const char *szDetail, const std::vector<std::string> &vstrInfo = {}) const;
 

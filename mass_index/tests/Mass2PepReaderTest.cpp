@@ -147,6 +147,15 @@ TEST_P(Mass2PepReader, MissingOrDamagedFilesFail)
         {"an idx mass above its dat file's range",
          [&](const std::string &d) { WriteFile(d + strIdx, U32s({500 * k, 0, 600 * k, 2, 1700 * k, 3})); },
          "::_GetIDs() Damaged index file!", "::GetPepIDByMass() \n"},
+        // Damage that keeps sizes, order and bounds: only the records tell.
+        {"an idx mass moved inside its range",
+         [&](const std::string &d) { WriteFile(d + strIdx, U32s({500 * k, 0, 600 * k + 1, 2, 700 * k, 3})); },
+         "::_GetIDs() Damaged index file!", "::GetPepIDByMass() \n"},
+        {"a start on a record of another mass",
+         [&](const std::string &d) { WriteFile(d + strIdx, U32s({500 * k, 0, 600 * k, 1, 700 * k, 3})); },
+         "::_GetIDs() Damaged index file!", "::GetPepIDByMass() \n"},
+        {"no records file", [&](const std::string &d) { std::remove((d + "db.Trypsin.mono.1.pep.ex.dat").c_str()); },
+         "::Open() Can't open records file!", "::Open() \n"},
         // The fuzzer's inputs: identifiers beyond the index, of another mass or dat file.
         {"identifier beyond the index", [&](const std::string &d) { WriteFile(d + strDat, U32s({0, 1, 18874410, 3})); },
          "::_GetIDs() Damaged data file!", "::GetPepIDByMass() \n"},
