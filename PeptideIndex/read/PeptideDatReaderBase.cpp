@@ -228,42 +228,47 @@ inline size_t CPeptideDatReaderBase::_CheckRecord(const _PEP_INFO_EX &stInfo) co
 void CPeptideDatReaderBase::_LoadWeights()
 {
     // "A:71.03711 B:114.53494 ...": any other form leaves the weight check off.
-    m_vlfWeight.clear();
-    std::vector<double> vlf(256, 0.0);
+    m_vtWeight.clear();
+    std::vector<uint32_t> vt(256, 0);
     std::istringstream in(m_settings.Get(CIndexSettings::AA_MASSES));
     std::string strItem;
     int nRead = 0;
     while (in >> strItem) {
         char *pEnd = nullptr;
         const double lf = strItem.size() > 2 && strItem[1] == ':' ? std::strtod(strItem.c_str() + 2, &pEnd) : -1;
-        if (!pEnd || *pEnd || !(lf >= 0) || strItem[0] < 'A' || strItem[0] > 'Z')
+        if (!pEnd || *pEnd || !(lf >= 0 && lf < 1e4) || strItem[0] < 'A' || strItem[0] > 'Z')
             return;
-        vlf[static_cast<unsigned char>(strItem[0])] = lf;
+        vt[static_cast<unsigned char>(strItem[0])] = static_cast<uint32_t>(std::lround(lf * MASS_MULTIPLIER));
         ++nRead;
     }
     if (nRead == 26)
-        m_vlfWeight.swap(vlf);
+        m_vtWeight.swap(vt);
 }
 
-void CPeptideDatReaderBase::_CheckPeptide(uint32_t tPos, unsigned char cLen, uint32_t tMass) const
+void CPeptideDatReaderBase::_CheckLength(uint32_t tPos, unsigned char cLen) const
 {
     const _META_HEAD &stHead = m_metaReader.GetMetaHead();
     if (cLen < stHead.tMinLength || (stHead.tMaxLength && cLen > stHead.tMaxLength))
         _Fail("GetByID", "Peptide length lies outside the index's length window!",
               {ErrNum("tPos = ", tPos), ErrNum("cLen = ", cLen), ErrNum("tMinLength = ", stHead.tMinLength),
                ErrNum("tMaxLength = ", stHead.tMaxLength)});
-    if (m_vlfWeight.empty())
+}
+
+void CPeptideDatReaderBase::_CheckWeight(std::string_view svResidues, uint32_t tPos, uint32_t tMass) const
+{
+    if (m_vtWeight.empty())
         return;
-    const std::string_view sv = m_pRandomSQReader->PeekPepSQ(tPos, cLen);
-    double lf = 0;
-    for (char c : sv)
-        lf += m_vlfWeight[static_cast<unsigned char>(c)];
-    // The table's masses are recorded to 1e-5 Da: a few units per residue of slack.
-    constexpr double TOLERANCE = 0.002;
-    if (std::fabs(lf - _Mass(tMass)) > TOLERANCE)
+    // Integer units: the adds do not wait on each other's rounding. The table's
+    // masses are recorded to 1e-5 Da, so each residue may be half a unit off.
+    const uint32_t *pWeight = m_vtWeight.data();
+    uint64_t tSum = 0;
+    for (char c : svResidues)
+        tSum += pWeight[static_cast<unsigned char>(c)];
+    constexpr uint64_t TOLERANCE = 200; // 0.002 Da
+    if (tSum > tMass + TOLERANCE || tSum + TOLERANCE < tMass)
         _Fail("GetByID", "Peptide residues do not weigh its stored mass!",
-              {ErrNum("tPos = ", tPos), ErrNum("cLen = ", cLen), "dfMass = " + std::to_string(_Mass(tMass)),
-               "dfResidues = " + std::to_string(lf)});
+              {ErrNum("tPos = ", tPos), "strResidues = " + std::string(svResidues), ErrNum("tMass = ", tMass),
+               "tResidueMass = " + std::to_string(tSum)});
 }
 
 void CPeptideDatReaderBase::_LoadProteinBounds()
@@ -323,11 +328,12 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ &stPep, uint32_t tSQID)
         // The fetch refuses residues that cross a protein's end; an empty peptide it would return.
         if (stInfo.cLen == 0)
             _Fail("GetByID", "Peptide of length 0!", {ErrNum("tPos = ", stInfo.tPos)});
-        _CheckPeptide(stInfo.tPos, stInfo.cLen, stInfo.tMass);
+        _CheckLength(stInfo.tPos, stInfo.cLen);
         if (m_bSQEX)
             m_pRandomSQReader->ReadPepSQEX(stPep.strSQ, stInfo.tPos, stInfo.cLen);
         else
             m_pRandomSQReader->ReadPepSQ(stPep.strSQ, stInfo.tPos, stInfo.cLen);
+        _CheckWeight(_Residues(stPep.strSQ, stInfo.cLen), stInfo.tPos, stInfo.tMass);
         stPep.dfMass = _Mass(stInfo.tMass);
         stPep.cMiss = stInfo.cMiss & 0x7F;
         return true;
@@ -346,11 +352,12 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ_EX &stPep, uint32_t tSQID)
         _PEP_INFO_EX stInfo;
         GetByID(stInfo, tSQID);
         const size_t tSQPos = _CheckRecord(stInfo);
-        _CheckPeptide(stInfo.tPos, stInfo.cLen, stInfo.tMass);
+        _CheckLength(stInfo.tPos, stInfo.cLen);
         if (m_bSQEX)
             m_pRandomSQReader->ReadProteinPepSQEX(stPep.strSQ, stInfo.tProID, stInfo.tPos - tSQPos, stInfo.cLen);
         else
             m_pRandomSQReader->ReadPepSQ(stPep.strSQ, stInfo.tPos, stInfo.cLen);
+        _CheckWeight(_Residues(stPep.strSQ, stInfo.cLen), stInfo.tPos, stInfo.tMass);
         stPep.dfMass = _Mass(stInfo.tMass);
         stPep.tInvertedFilesPos = stInfo.tInvertedFilesPos;
         stPep.cMiss = stInfo.cMiss;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FileHandle.h"
@@ -120,12 +121,20 @@ protected:
 
 private:
     CIndexSettings m_settings;
-    // Residue masses the index was weighed with, by byte (from its settings);
-    // empty when it does not record them.
-    std::vector<double> m_vlfWeight;
-    // Fails unless a peptide's length lies in the index's length window and its
-    // residues weigh its stored mass (where the index records its masses).
-    void _CheckPeptide(uint32_t tPos, unsigned char cLen, uint32_t tMass) const;
+    // Residue masses the index was weighed with, in mass units by byte (from
+    // its settings); empty when it does not record them.
+    std::vector<uint32_t> m_vtWeight;
+    // Fails unless a peptide's length lies in the index's length window.
+    void _CheckLength(uint32_t tPos, unsigned char cLen) const;
+    // Fails unless the residues fetched for a record weigh its stored mass
+    // (where the index records its masses).
+    void _CheckWeight(std::string_view svResidues, uint32_t tPos, uint32_t tMass) const;
+    // The residues of a fetched sequence, without the flanks "K." and ".S" of the extended form.
+    std::string_view _Residues(const std::string &strSQ, unsigned char cLen) const
+    {
+        return m_bSQEX && strSQ.size() >= size_t(cLen) + 4 ? std::string_view(strSQ).substr(2, cLen)
+                                                            : std::string_view(strSQ);
+    }
     void _LoadWeights();
     uint32_t _PepNum() const { return m_metaReader.GetMetaHead().tUniquePepSQNum; }
     // Writes the two out-of-range lines; szWhat follows "Class::".
