@@ -21,6 +21,15 @@ void DropLast(std::string &str)
         str.pop_back();
 }
 
+// The first word of str, ended by any of szEnds. Leading blanks are passed
+// over: a name taken with its blank would be cut at it in a FASTA header.
+std::string FirstWord(const std::string &str, const char *szEnds)
+{
+    const std::size_t tStart = std::min(str.find_first_not_of(' '), str.size());
+    const std::size_t tEnd = str.find_first_of(szEnds, tStart);
+    return str.substr(tStart, tEnd == std::string::npos ? std::string::npos : tEnd - tStart);
+}
+
 } // namespace
 
 bool CDATReader::Open(const std::string &strFileName)
@@ -60,7 +69,7 @@ std::string CDATReader::_Content(const std::string &strLine, const CProtein &pro
 
 std::string CDATReader::_Entry(const CProtein &pro) const
 {
-    const std::string strName = pro.m_strID.substr(0, pro.m_strID.find(' '));
+    const std::string strName = FirstWord(pro.m_strID, " ");
     return (strName.empty() ? "the entry" : "entry " + strName) + " at line " + std::to_string(m_tEntryLine);
 }
 
@@ -135,8 +144,10 @@ void CDATReader::_Condense(CProtein &pro)
     DropLast(pro.m_strDE);
     DropLast(pro.m_strOS);
 
-    const std::string strName = pro.m_strID.substr(0, pro.m_strID.find(' '));
-    const std::string strFirstAC = pro.m_strAC.substr(0, pro.m_strAC.find(';'));
+    // Swiss-Prot ends every accession with ';'; an AC line without one ends
+    // the first at a blank or at the line's end ('|' joins the lines).
+    const std::string strName = FirstWord(pro.m_strID, " ");
+    const std::string strFirstAC = FirstWord(pro.m_strAC, "; |");
     pro.m_strAC = strFirstAC + "|" + strName;
 
     // Bracketed alternative names go, with the blank or "|" before them;

@@ -76,6 +76,27 @@ TEST_F(DATReaderTest, DescriptionShaping)
     }
 }
 
+// The accession goes into a FASTA header, which a blank would cut: the first
+// word of the AC lines and of the ID line, however they are separated.
+TEST_F(DATReaderTest, AccessionAndNameHoldNoBlank)
+{
+    struct Case {
+        std::string strLines, strAC;
+    } cases[] = {
+        {"ID   N_T x\nAC   P1; P2;\n", "P1|N_T"},
+        {"ID   N_T x\nAC   P1 P2\n", "P1|N_T"},
+        {"ID   N_T x\nAC   P1\nAC   P2;\n", "P1|N_T"},
+        {"ID   N_T x\nAC    P1;\n", "P1|N_T"},
+        {"ID    N_T x\nAC   P1;\n", "P1|N_T"},
+        {"ID   N_T x\n", "|N_T"},
+    };
+    for (const Case &c : cases) {
+        CDATReader reader;
+        ASSERT_TRUE(reader.Open(m_dir.Write("ac.dat", c.strLines + "SQ   SEQUENCE\n     MK\n//\n")));
+        EXPECT_EQ(reader.ReadNextProtein().m_strAC, c.strAC) << c.strLines;
+    }
+}
+
 TEST_F(DATReaderTest, ByPositionAndUnsupportedLookUps)
 {
     CDATReader reader;
