@@ -201,6 +201,9 @@ TEST_F(DATReaderTest, MalformedEntriesFailNamingTheirLine)
          "entry OPEN_T at line 1 has no closing '//' line: line 5 starts the next entry"},
         {"short sequence line", strGood + "ID   S_T x\nAC   S1;\nSQ   S\nMK\n//\n",
          "line 9 of entry S_T at line 6 is shorter than the 5 columns before its content"},
+        // A damaged name is shown escaped, never raw.
+        {"raw bytes in the name", "ID   S\x01\xc3_T x\nAC   S1;\nDE\n",
+         "line 3 of entry S\\x01\\xc3_T at line 1 is shorter than the 5 columns before its content"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.szName);
