@@ -57,7 +57,7 @@ FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 30
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_TARGETS := fasta_reader:50000 dat_reader:50000 seqstore_load:2048 aa_ini:4096 option_tool:2048 pquery:1024 \
-                meta_reader:1024 peptide_reader:1024 mass2pep_reader:256
+                meta_reader:1024 peptide_reader:1024 mass2pep_reader:256 dat_conversion:8192
 fuzz: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES)"
 	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DFUZZ=ON >/dev/null

@@ -1,6 +1,7 @@
 #include "DATReader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -19,6 +20,33 @@ void DropLast(std::string &str)
 {
     if (!str.empty())
         str.pop_back();
+}
+
+// A name from the file as a message shows it: bytes that are no printable
+// ASCII become \xHH, so a damaged file cannot garble the terminal.
+std::string Printable(const std::string &str)
+{
+    std::string strOut;
+    for (const char c : str) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7F && u != '\\') {
+            strOut += c;
+            continue;
+        }
+        char sz[8];
+        std::snprintf(sz, sizeof sz, u == '\\' ? "\\\\" : "\\x%02x", u);
+        strOut += sz;
+    }
+    return strOut;
+}
+
+// The first word of str, ended by any of szEnds. Leading blanks are passed
+// over: a name taken with its blank would be cut at it in a FASTA header.
+std::string FirstWord(const std::string &str, const char *szEnds)
+{
+    const std::size_t tStart = std::min(str.find_first_not_of(' '), str.size());
+    const std::size_t tEnd = str.find_first_of(szEnds, tStart);
+    return str.substr(tStart, tEnd == std::string::npos ? std::string::npos : tEnd - tStart);
 }
 
 } // namespace
@@ -60,8 +88,8 @@ std::string CDATReader::_Content(const std::string &strLine, const CProtein &pro
 
 std::string CDATReader::_Entry(const CProtein &pro) const
 {
-    const std::string strName = pro.m_strID.substr(0, pro.m_strID.find(' '));
-    return (strName.empty() ? "the entry" : "entry " + strName) + " at line " + std::to_string(m_tEntryLine);
+    const std::string strName = FirstWord(pro.m_strID, " ");
+    return (strName.empty() ? "the entry" : "entry " + Printable(strName)) + " at line " + std::to_string(m_tEntryLine);
 }
 
 double CDATReader::massCalculate(const std::string &strSQ, int nMassType)
@@ -135,8 +163,10 @@ void CDATReader::_Condense(CProtein &pro)
     DropLast(pro.m_strDE);
     DropLast(pro.m_strOS);
 
-    const std::string strName = pro.m_strID.substr(0, pro.m_strID.find(' '));
-    const std::string strFirstAC = pro.m_strAC.substr(0, pro.m_strAC.find(';'));
+    // Swiss-Prot ends every accession with ';'; an AC line without one ends
+    // the first at a blank or at the line's end ('|' joins the lines).
+    const std::string strName = FirstWord(pro.m_strID, " ");
+    const std::string strFirstAC = FirstWord(pro.m_strAC, "; |");
     pro.m_strAC = strFirstAC + "|" + strName;
 
     // Bracketed alternative names go, with the blank or "|" before them;

@@ -10,7 +10,9 @@
 namespace proteomics_sdk {
 
 // Reads flat-file DAT protein databases (Swiss-Prot layout) and condenses each
-// entry into accession "AC|NAME", description "DE - OS" and sequence.
+// entry into accession "AC|NAME", description "DE - OS" and sequence. AC is
+// the first accession of the AC lines, NAME the ID line's first word; neither
+// holds a blank.
 //
 // Past the last entry ReadNextProtein returns an empty record. An entry cut
 // off by the end of the file before its "SQ" line comes back with the fields

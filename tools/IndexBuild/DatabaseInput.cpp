@@ -46,6 +46,7 @@ size_t DatToFasta(const std::string &strDat, const std::string &strShownName, co
             if (pro.m_strSQ.empty() && pLoader->IsEnd())
                 throw std::runtime_error("the last entry of " + strShownName + " (" +
                                          suitetools::PrintableText(pro.m_strAC) + ") ends before its sequence");
+            suitetools::CheckDatHeader(pro, strShownName);
             suitetools::CheckSequence(pro, true, strShownName);
             if (!pSaver->WriteProteinToTargetFile(pro))
                 throw std::runtime_error("cannot write " + strOut);

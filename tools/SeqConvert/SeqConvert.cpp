@@ -129,6 +129,7 @@ std::size_t CSeqConvert::_Convert(ProDataBaseType eFrom)
             if (pro.m_strSQ.empty() && pLoader->IsEnd())
                 throw std::runtime_error("the last entry of " + m_options.m_strIn + " (" +
                                          suitetools::PrintableText(pro.m_strAC) + ") ends before its sequence");
+            suitetools::CheckDatHeader(pro, m_options.m_strIn);
         }
         suitetools::CheckSequence(pro, eFrom == ProDB_Dat, m_options.m_strIn);
         if (bWriteTargets)

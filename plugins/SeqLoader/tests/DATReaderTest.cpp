@@ -76,6 +76,27 @@ TEST_F(DATReaderTest, DescriptionShaping)
     }
 }
 
+// The accession goes into a FASTA header, which a blank would cut: the first
+// word of the AC lines and of the ID line, however they are separated.
+TEST_F(DATReaderTest, AccessionAndNameHoldNoBlank)
+{
+    struct Case {
+        std::string strLines, strAC;
+    } cases[] = {
+        {"ID   N_T x\nAC   P1; P2;\n", "P1|N_T"},
+        {"ID   N_T x\nAC   P1 P2\n", "P1|N_T"},
+        {"ID   N_T x\nAC   P1\nAC   P2;\n", "P1|N_T"},
+        {"ID   N_T x\nAC    P1;\n", "P1|N_T"},
+        {"ID    N_T x\nAC   P1;\n", "P1|N_T"},
+        {"ID   N_T x\n", "|N_T"},
+    };
+    for (const Case &c : cases) {
+        CDATReader reader;
+        ASSERT_TRUE(reader.Open(m_dir.Write("ac.dat", c.strLines + "SQ   SEQUENCE\n     MK\n//\n")));
+        EXPECT_EQ(reader.ReadNextProtein().m_strAC, c.strAC) << c.strLines;
+    }
+}
+
 TEST_F(DATReaderTest, ByPositionAndUnsupportedLookUps)
 {
     CDATReader reader;
@@ -180,6 +201,9 @@ TEST_F(DATReaderTest, MalformedEntriesFailNamingTheirLine)
          "entry OPEN_T at line 1 has no closing '//' line: line 5 starts the next entry"},
         {"short sequence line", strGood + "ID   S_T x\nAC   S1;\nSQ   S\nMK\n//\n",
          "line 9 of entry S_T at line 6 is shorter than the 5 columns before its content"},
+        // A damaged name is shown escaped, never raw.
+        {"raw bytes in the name", "ID   S\x01\xc3_T x\nAC   S1;\nDE\n",
+         "line 3 of entry S\\x01\\xc3_T at line 1 is shorter than the 5 columns before its content"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.szName);

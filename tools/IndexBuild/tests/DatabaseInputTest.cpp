@@ -144,6 +144,22 @@ TEST_F(DatabaseInput, DamagedOrConflictingInputFailsAndLeavesNoPartialFasta)
          [&] { Write("open2/x.dat", strLastOpen.substr(0, strLastOpen.size() - 1)); }, "", "open2/x.dat",
          "IndexBuild: open2/x.dat: entry TWO_B at line 8 has no closing '//' line: the file ends at line 13 inside it",
          false},
+        // A line of the FASTA written would start with the '>', splitting the protein in two.
+        {"'>' as residue 61",
+         [&] { Write("gt/x.dat", "ID   GT_T\nAC   G1;\nSQ\n     " + std::string(60, 'A') + ">K\n//\n"); }, "",
+         "gt/x.dat",
+         "IndexBuild: entry G1|GT_T of gt/x.dat: '>' in its sequence at residue 61 is no amino-acid letter; correct or "
+         "remove the entry\n",
+         false},
+        {"tab in the accession", [&] { Write("tab/x.dat", "ID   GT_T\nAC   G1\tG2;\nSQ\n     AK\n//\n"); }, "",
+         "tab/x.dat",
+         "entry G1\\x09G2|GT_T of tab/x.dat: its accession holds 0x09, which would cut it short in the FASTA file; "
+         "correct its AC or ID line",
+         false},
+        // The protein store takes a carriage return before '>' for a file of CR line ends.
+        {"carriage return in the description",
+         [&] { Write("cr/x.dat", "ID   GT_T\nAC   G1;\nDE   A\r>B\nSQ\n     AK\n//\n"); }, "", "cr/x.dat",
+         "entry G1|GT_T of cr/x.dat: control byte 0x0D in its DE or OS lines; correct the entry", false},
         {"EMBL nucleotide file",
          [&] {
              Write("embl/x.dat", "ID   L46634; SV 1; linear; genomic DNA; STD; VRL; 30 BP.\nXX\nAC   L46634;\n"
@@ -190,6 +206,22 @@ TEST_F(DatabaseInput, DamagedOrConflictingInputFailsAndLeavesNoPartialFasta)
         }
     }
     EXPECT_EQ(Read(Path("clash/x.fasta")), ">Z\nPEPTIDEK\n") << "the user's file is kept";
+}
+
+// The index names a protein by the accession the DAT reader parsed, even from
+// AC lines without the ';' after each accession.
+TEST_F(DatabaseInput, DatAccessionReachesTheFastaWhole)
+{
+    for (const char *szAC : {"AC   A1 A0\n", "AC    A1;\n", "AC   A1\nAC   A0;\n"}) {
+        SCOPED_TRACE(szAC);
+        std::string strDat = kDat;
+        strDat.replace(strDat.find("AC   A1;\n"), 9, szAC);
+        Write("ac/x.dat", strDat);
+        fs::remove(Path("ac/x.fasta"));
+        const auto run = Build("--quiet --min-mass 400 ac/x.dat");
+        ASSERT_EQ(run.first, 0) << run.second;
+        EXPECT_EQ(Read(Path("ac/x.fasta")).substr(0, 22), ">A1|TWO_A First - Org\n");
+    }
 }
 
 // Accessions that make search results ambiguous are told once, with a count

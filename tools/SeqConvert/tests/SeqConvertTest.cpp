@@ -148,6 +148,12 @@ TEST_F(SeqConvertTest, Failures)
              Path("o.fasta"),
          "entry K1|CTL_A of " + Path("ctl.dat") + ": control byte 0x01 in its sequence at residue 3"},
         {WriteInput("ctl.fasta", ">P1 x\nMKV\x02L\n") + " " + Path("o.fasta"), "control byte 0x02"},
+        // Residues that are no letters: the FASTA written would split at a '>' that starts a line, and the
+        // protein store refuses the others.
+        {WriteInput("gt.fasta", ">P1 x\nMK>V\n") + " " + Path("o.fasta"),
+         "entry P1 of " + Path("gt.fasta") + ": '>' in its sequence at residue 3 is no amino-acid letter"},
+        {WriteInput("digit.dat", "ID   DG_T\nAC   D1;\nSQ\n     MK1V\n//\n") + " " + Path("o.fasta"),
+         "entry D1|DG_T of " + Path("digit.dat") + ": '1' in its sequence at residue 3 is no amino-acid letter"},
         // Bytes of a binary file are shown escaped, never raw.
         {WriteInput("elf.bin", std::string("\x7f" "ELF\x02\x01\0\xff\n", 9)) + " " + Path("o.fasta"),
          "(first line: \"\\x7fELF\\x02\\x01\\x00\\xff\")"},
