@@ -2,6 +2,7 @@
 #include "BuildDisplay.h"
 #include "BuildOptions.h"
 #include "DatabaseInput.h"
+#include "Failures.h"
 #include "IndexSettings.h"
 #include "IndexSource.h"
 #include "IndexStaging.h"
@@ -84,7 +85,6 @@ struct CBuildResult {
     std::string strWorkDir;
     std::vector<std::string> vstrFiles;
     std::string strReplaced; // settings of a different index this build replaced, if any
-    bool bEmptyRange = false; // the failed build met a mass range without peptides
     bool bMass2Pep = false;
     uint32_t tMassNum = 0; // distinct masses in the mass-to-peptide index
     uint64_t lWeightless = 0; // generated peptides holding a residue that weighs 0
@@ -138,12 +138,7 @@ void Build(const CBuildOptions &opt, PeptideIndex::CPepFilter &filter, CBuildRes
         creater.SetThreads(opt.tThreads ? opt.tThreads : std::max(1u, std::thread::hardware_concurrency()));
         creater.Load(opt.strWorkDir.c_str(), opt.strDBName.c_str(), opt.enzyme.m_strName.c_str(), opt.bMono,
                      ProteinIndex::Protein_Random_Index_Memory);
-        try {
-            creater.WritePepMassIndexs(0, opt.nFlow);
-        } catch (...) {
-            result.bEmptyRange = creater.HasEmptyRange();
-            throw;
-        }
+        creater.WritePepMassIndexs(0, opt.nFlow);
         Collect(creater, {".pep.ex.dat", ".pep2pro.dat"}, result);
     }
 }
@@ -191,8 +186,8 @@ uint32_t IndexedMaxLength(const CBuildOptions &opt)
 
 // A failed build: the innermost failure once and what to do; the whole trace
 // goes to the step log (and the screen with --verbose).
-void ReportBuildFailure(const CBuildOptions &opt, const CBuildResult &result, const std::string &strWritten,
-                        const std::string &strTrace)
+void ReportBuildFailure(const CBuildOptions &opt, const std::string &strWritten, const std::string &strTrace,
+                        const char *szAdvice)
 {
     if (FILE *fpLog = std::fopen("Peptide2ProDatCreaterDebug.txt", "a")) {
         std::fprintf(fpLog, "\nThe build failed:\n%s%s\n", strWritten.c_str(), strTrace.c_str());
@@ -201,13 +196,13 @@ void ReportBuildFailure(const CBuildOptions &opt, const CBuildResult &result, co
     if (opt.bVerbose)
         std::fprintf(stderr, "%s%s\n", strWritten.c_str(), strTrace.c_str());
     std::fprintf(stderr, "IndexBuild: %s\n", suitetools::InnermostFailure(strTrace).c_str());
-    if (result.bEmptyRange)
-        std::fprintf(stderr, "IndexBuild: no peptide of the database passes the filter in one of the mass ranges: "
-                             "is the database empty, or the filter (masses, lengths, enzyme) too narrow?\n");
-    else
-        std::fprintf(stderr, "IndexBuild: the build failed and no usable index was written; the whole failure "
-                             "trace is in Peptide2ProDatCreaterDebug.txt (or on the screen with --verbose).\n");
+    std::fprintf(stderr, "IndexBuild: %s\n", szAdvice);
 }
+
+const char *const EMPTY_RANGE_ADVICE = "no peptide of the database passes the filter in one of the mass ranges: "
+                                       "is the database empty, or the filter (masses, lengths, enzyme) too narrow?";
+const char *const BUILD_FAILED_ADVICE = "the build failed and no usable index was written; the whole failure trace "
+                                        "is in Peptide2ProDatCreaterDebug.txt (or on the screen with --verbose).";
 
 // The link strAlias -> strTarget beside the database, through which a named
 // index finds its proteins. An existing link to the same file is kept;
@@ -490,9 +485,13 @@ int main(int argc, char **argv)
                 throw;
             }
             display.Finish();
+        } catch (const proteomics_sdk::CEmptyRangeError &e) {
+            capture.Restore();
+            ReportBuildFailure(opt, capture.Text(), e.what(), EMPTY_RANGE_ADVICE);
+            return 1;
         } catch (const std::exception &e) {
             capture.Restore();
-            ReportBuildFailure(opt, result, capture.Text(), e.what());
+            ReportBuildFailure(opt, capture.Text(), e.what(), BUILD_FAILED_ADVICE);
             return 1;
         }
         capture.Restore();
