@@ -1,6 +1,6 @@
 // IndexBuild: builds the peptide index of a FASTA protein database.
 #include "BuildDisplay.h"
-#include "BuildOptions.h"
+#include "BuildPlan.h"
 #include "DatabaseInput.h"
 #include "Failures.h"
 #include "IndexSettings.h"
@@ -13,8 +13,10 @@
 #include "PepCalcFunc.h"
 #include "MetaHead.h"
 #include "MetaReader.h"
+#include "ModeNames.h"
 #include "Peptide2ProDatCreater.h"
 #include "PeptideDatCreater.h"
+#include "ToolInfo.h"
 #include "WrittenFasta.h"
 
 #include <algorithm>
@@ -93,7 +95,7 @@ struct CBuildResult {
 
 // Common set-up of both builders, and what a finished build wrote.
 template <class Creater>
-void Configure(Creater &creater, const CBuildOptions &opt, PeptideIndex::CPepFilter &filter)
+void Configure(Creater &creater, const CBuildPlan &opt, PeptideIndex::CPepFilter &filter)
 {
     creater.SetAAListPath(opt.strAAPath);
     creater.SetEnzyme(opt.enzyme);
@@ -119,7 +121,7 @@ void Collect(const Creater &creater, std::initializer_list<const char *> ilExt, 
     result.lWeightless = creater.GetWeightlessPeptides();
 }
 
-void Build(const CBuildOptions &opt, PeptideIndex::CPepFilter &filter, CBuildResult &result,
+void Build(const CBuildPlan &opt, PeptideIndex::CPepFilter &filter, CBuildResult &result,
            PeptideIndex::BuildProgressFn fnProgress)
 {
     if (opt.bPeptideOnly) {
@@ -132,20 +134,20 @@ void Build(const CBuildOptions &opt, PeptideIndex::CPepFilter &filter, CBuildRes
     } else {
         PeptideIndex::CPeptide2ProDatCreater creater;
         Configure(creater, opt, filter);
-        creater.SetCleaveWay(opt.tCleaveWay);
+        creater.SetCleaveWay(CleaveWayNumber(opt.eWay));
         creater.SetOutTxt(opt.tDump);
         creater.SetProgress(std::move(fnProgress));
         creater.SetThreads(opt.tThreads ? opt.tThreads : std::max(1u, std::thread::hardware_concurrency()));
         creater.Load(opt.strWorkDir.c_str(), opt.strDBName.c_str(), opt.enzyme.m_strName.c_str(), opt.bMono,
                      ProteinIndex::Protein_Random_Index_Memory);
-        creater.WritePepMassIndexs(0, opt.nFlow);
+        creater.WritePepMassIndexs(0, BuildFlowNumber(opt.eFlow));
         Collect(creater, {".pep.ex.dat", ".pep2pro.dat"}, result);
     }
 }
 
 // The mass-to-peptide index of the index just built: one progress line per
 // range instead of the library's line per peptide.
-void WriteMass2Pep(const CBuildOptions &opt, CBuildResult &result)
+void WriteMass2Pep(const CBuildPlan &opt, CBuildResult &result)
 {
     auto start = std::chrono::steady_clock::now();
     const PeptideIndex::_META_HEAD &h = result.stHead;
@@ -175,18 +177,19 @@ void WriteMass2Pep(const CBuildOptions &opt, CBuildResult &result)
 // Non-specific digestion keeps peptides shorter than the filter's maximum
 // length, the other modes up to it; the command's lengths are inclusive in
 // every mode, so it asks the library for one more where it can.
-uint32_t FilterMaxLength(const CBuildOptions &opt)
+uint32_t FilterMaxLength(const CBuildPlan &opt)
 {
-    return opt.tCleaveWay == 2 ? std::min(opt.tMaxLen + 1, PeptideIndex::CPepFilter::MAX_PEP_LENGTH) : opt.tMaxLen;
+    return opt.eWay == PeptideIndex::CleaveWay::Non ? std::min(opt.tMaxLen + 1, PeptideIndex::CPepFilter::MAX_PEP_LENGTH)
+                                                    : opt.tMaxLen;
 }
-uint32_t IndexedMaxLength(const CBuildOptions &opt)
+uint32_t IndexedMaxLength(const CBuildPlan &opt)
 {
-    return opt.tCleaveWay == 2 ? FilterMaxLength(opt) - 1 : opt.tMaxLen;
+    return opt.eWay == PeptideIndex::CleaveWay::Non ? FilterMaxLength(opt) - 1 : opt.tMaxLen;
 }
 
 // A failed build: the innermost failure once and what to do; the whole trace
 // goes to the step log (and the screen with --verbose).
-void ReportBuildFailure(const CBuildOptions &opt, const std::string &strWritten, const std::string &strTrace,
+void ReportBuildFailure(const CBuildPlan &opt, const std::string &strWritten, const std::string &strTrace,
                         const char *szAdvice)
 {
     if (FILE *fpLog = std::fopen("Peptide2ProDatCreaterDebug.txt", "a")) {
@@ -238,7 +241,7 @@ std::string DescribeSettings(const PeptideIndex::_META_HEAD &h)
 }
 
 // The meta file name of the index this build writes.
-std::string MetaName(const CBuildOptions &opt)
+std::string MetaName(const CBuildPlan &opt)
 {
     const bool bMono = opt.bPeptideOnly || opt.bMono;
     return opt.strDBName + "." + opt.enzyme.m_strName + (bMono ? ".mono" : ".avrg") + ".meta";
@@ -273,7 +276,7 @@ std::string ReplacedSettings(const PeptideIndex::_META_HEAD &stOld, const Peptid
 }
 
 // The head of the index this build is about to replace, if there is one.
-bool ReadOldHead(const CBuildOptions &opt, PeptideIndex::_META_HEAD &stHead)
+bool ReadOldHead(const CBuildPlan &opt, PeptideIndex::_META_HEAD &stHead)
 {
     const std::string strMeta = MetaName(opt);
     if (access((opt.strWorkDir + strMeta).c_str(), F_OK) != 0)
@@ -332,7 +335,7 @@ bool CheckAATable(const std::string &strPath)
 
 // Peptides holding a residue that weighs 0 are silently light: say how many,
 // and how to weigh them or leave them out.
-void ReportWeightless(const CBuildOptions &opt, uint64_t lWeightless)
+void ReportWeightless(const CBuildPlan &opt, uint64_t lWeightless)
 {
     if (lWeightless == 0)
         return;
@@ -362,10 +365,8 @@ void ReportWeightless(const CBuildOptions &opt, uint64_t lWeightless)
                      llCount, strNames.c_str(), opt.strAAPath.c_str(), strHow.c_str());
 }
 
-void PrintSummary(const CBuildOptions &opt, const CBuildResult &result, double lfSeconds)
+void PrintSummary(const CBuildPlan &opt, const CBuildResult &result, double lfSeconds)
 {
-    static const char *kWays[] = {"specific", "semi-specific", "non-specific"};
-    static const char *kFlows[] = {"sequence", "tag", "one-by-one"};
     uint64_t lBytes = 0;
     for (const std::string &s : result.vstrFiles)
         lBytes += FileSize(s);
@@ -374,11 +375,11 @@ void PrintSummary(const CBuildOptions &opt, const CBuildResult &result, double l
     const PeptideIndex::_META_HEAD &h = result.stHead;
     std::printf("\n== IndexBuild summary\n");
     std::printf("database      %s (%s)\n", opt.strDatabase.c_str(), h.cDBName);
-    std::printf("enzyme        %s, %s, up to %u missed cleavages\n", h.cEnzyme, kWays[opt.tCleaveWay],
+    std::printf("enzyme        %s, %s, up to %u missed cleavages\n", h.cEnzyme, CleaveWayTitle(opt.eWay),
                 static_cast<unsigned>(h.tMissCleaveSites));
     std::printf("filter        %u-%u residues, %.2f-%.2f Da, %s\n", h.tMinLength, IndexedMaxLength(opt), opt.lfMinMass,
                 opt.lfMaxMass, h.bMono ? "monoisotopic" : "average");
-    std::printf("flow          %s\n", opt.bPeptideOnly ? "peptide-only" : kFlows[opt.nFlow]);
+    std::printf("flow          %s\n", opt.bPeptideOnly ? "peptide-only" : BuildFlowName(opt.eFlow));
     std::printf("ranges        %zu:", result.vdfRanges.size() > 1 ? result.vdfRanges.size() - 1 : 0);
     for (size_t i = 0; i + 1 < result.vdfRanges.size() && i < 8; ++i)
         std::printf(" [%.2f, %.2f]", result.vdfRanges[i], result.vdfRanges[i + 1]);
@@ -401,16 +402,21 @@ void PrintSummary(const CBuildOptions &opt, const CBuildResult &result, double l
 
 int main(int argc, char **argv)
 {
-    CBuildOptions opt;
-    std::string strError;
-    switch (ParseBuildOptions(argc, argv, opt, strError)) {
-    case ParseResult::ExitOk:
-        return 0;
-    case ParseResult::UsageError:
-        std::fprintf(stderr, "IndexBuild: %s\nTry 'IndexBuild --help'.\n", strError.c_str());
+    CBuildPlan opt;
+    try {
+        const CBuildArgs args = ParseBuildArgs(argc, argv);
+        if (args.eAction == CBuildArgs::Action::Help) {
+            PrintBuildUsage(stdout);
+            return 0;
+        }
+        if (args.eAction == CBuildArgs::Action::Version) {
+            suitetools::PrintVersion("IndexBuild");
+            return 0;
+        }
+        opt = MakeBuildPlan(args);
+    } catch (const proteomics_sdk::CUsageError &e) {
+        std::fprintf(stderr, "IndexBuild: %s\nTry 'IndexBuild --help'.\n", e.what());
         return 2;
-    case ParseResult::Run:
-        break;
     }
     for (const std::string &s : opt.vstrNotes)
         std::printf("IndexBuild: %s\n", s.c_str());
@@ -465,7 +471,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "IndexBuild: %s\n", e.what());
         return 1;
     }
-    CBuildOptions optStaged = opt;
+    CBuildPlan optStaged = opt;
     optStaged.strWorkDir = pStaging->Dir();
     {
         suitetools::CStderrCapture capture; // the libraries write each level of a failure as it unwinds
