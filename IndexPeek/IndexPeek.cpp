@@ -10,6 +10,7 @@
 
 #include "ErrInfo.h"
 #include "LibraryErrors.h"
+#include "StreamRedirect.h"
 #include "QueryError.h"
 #include "QueryRun.h"
 #include "ToolInfo.h"
@@ -80,7 +81,8 @@ int RunBody(int argc, ACE_TCHAR *argv[])
         {
             // The libraries write each level of a failure as it unwinds; the
             // whole trace is shown once, below.
-            suitetools::CStderrCapture capture;
+            using suitetools::CStreamRedirect;
+            CStreamRedirect capture(CStreamRedirect::Stream::Err, CStreamRedirect::Target::Capture);
             CQueryRun().Run(strPQueryName);
         }
         const double lfSeconds = static_cast<double>(std::clock() - tStart) / CLOCKS_PER_SEC;

@@ -8,6 +8,7 @@
 #include "IndexStaging.h"
 #include "InterruptCleanup.h"
 #include "LibraryErrors.h"
+#include "StreamRedirect.h"
 #include "MMapMass2PepIndexWriter.h"
 #include "Mass2PepFiles.h"
 #include "PepCalcFunc.h"
@@ -36,44 +37,7 @@
 
 namespace {
 
-// Sends the libraries' reports to /dev/null while it lives; Screen() still
-// reaches the real standard output.
-class CStdoutSilencer {
-public:
-    explicit CStdoutSilencer(bool bActive)
-    {
-        if (!bActive)
-            return;
-        std::fflush(stdout);
-        std::cout.flush();
-        m_nSaved = dup(STDOUT_FILENO);
-        FILE *fpNull = std::fopen("/dev/null", "w");
-        if (fpNull) {
-            dup2(fileno(fpNull), STDOUT_FILENO);
-            std::fclose(fpNull);
-        }
-        const int nScreen = m_nSaved < 0 ? -1 : dup(m_nSaved);
-        m_fpScreen = nScreen < 0 ? nullptr : fdopen(nScreen, "w");
-    }
-    CStdoutSilencer(const CStdoutSilencer &) = delete;
-    CStdoutSilencer &operator=(const CStdoutSilencer &) = delete;
-    ~CStdoutSilencer()
-    {
-        if (m_fpScreen)
-            std::fclose(m_fpScreen);
-        if (m_nSaved < 0)
-            return;
-        std::fflush(stdout);
-        std::cout.flush();
-        dup2(m_nSaved, STDOUT_FILENO);
-        close(m_nSaved);
-    }
-    FILE *Screen() const { return m_fpScreen ? m_fpScreen : stdout; }
-
-private:
-    int m_nSaved = -1;
-    FILE *m_fpScreen = nullptr;
-};
+using suitetools::CStreamRedirect;
 
 uint64_t FileSize(const std::string &strPath)
 {
@@ -154,7 +118,8 @@ void WriteMass2Pep(const CBuildPlan &opt, CBuildResult &result)
     PeptideIndex::CMMapMass2PepIndexWriter writer;
     writer.SetCounterLines(false);
     writer.SetListings(opt.tDump != 0);
-    CStdoutSilencer silencer(true); // the meta file's patch reports
+    // The meta file's patch reports.
+    CStreamRedirect silencer(CStreamRedirect::Stream::Out, CStreamRedirect::Target::Discard);
     FILE *fpScreen = silencer.Screen();
     writer.SetProgress([&](int n, int nNum, uint32_t tRecords, uint32_t tMasses) {
         if (opt.bQuiet)
@@ -251,7 +216,7 @@ std::string MetaName(const CBuildPlan &opt)
 // is about to be replaced, and its reader would say what is wrong).
 PeptideIndex::CIndexSettings ReadSettingsQuietly(const std::string &strMetaPath)
 {
-    suitetools::CStderrCapture capture;
+    CStreamRedirect capture(CStreamRedirect::Stream::Err, CStreamRedirect::Target::Capture);
     try {
         return PeptideIndex::ReadIndexSettings(strMetaPath);
     } catch (const std::exception &) {
@@ -282,13 +247,8 @@ bool ReadOldHead(const CBuildPlan &opt, PeptideIndex::_META_HEAD &stHead)
     if (access((opt.strWorkDir + strMeta).c_str(), F_OK) != 0)
         return false;
     PeptideIndex::CMetaReader meta;
-    std::fflush(stderr);
-    const int nSaved = dup(STDERR_FILENO); // an unreadable old meta file is no concern of this build
-    FILE *fpNull = std::fopen("/dev/null", "w");
-    if (fpNull) {
-        dup2(fileno(fpNull), STDERR_FILENO);
-        std::fclose(fpNull);
-    }
+    // An unreadable old meta file is no concern of this build.
+    CStreamRedirect quiet(CStreamRedirect::Stream::Err, CStreamRedirect::Target::Discard);
     bool bRead = true;
     try {
         meta.Load(opt.strWorkDir, strMeta);
@@ -296,11 +256,6 @@ bool ReadOldHead(const CBuildPlan &opt, PeptideIndex::_META_HEAD &stHead)
         stHead = meta.GetMetaHead();
     } catch (const std::exception &) {
         bRead = false;
-    }
-    std::cerr.flush();
-    if (nSaved >= 0) {
-        dup2(nSaved, STDERR_FILENO);
-        close(nSaved);
     }
     return bRead;
 }
@@ -474,12 +429,13 @@ int main(int argc, char **argv)
     CBuildPlan optStaged = opt;
     optStaged.strWorkDir = pStaging->Dir();
     {
-        suitetools::CStderrCapture capture; // the libraries write each level of a failure as it unwinds
+        // The libraries write each level of a failure as it unwinds.
+        CStreamRedirect capture(CStreamRedirect::Stream::Err, CStreamRedirect::Target::Capture);
         // The libraries' step lines go to the step log, and to the screen with --verbose;
         // a person sees one progress line per phase instead.
         const bool bTerminal = isatty(STDOUT_FILENO) != 0;
         try {
-            CStdoutSilencer silencer(!opt.bVerbose);
+            CStreamRedirect silencer(CStreamRedirect::Stream::Out, CStreamRedirect::Target::Discard, !opt.bVerbose);
             CBuildDisplay display(silencer.Screen(), bTerminal);
             PeptideIndex::BuildProgressFn fnProgress;
             if (!opt.bQuiet && !opt.bVerbose)

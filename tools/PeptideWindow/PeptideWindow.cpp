@@ -2,6 +2,7 @@
 // read the way a search program reads them.
 #include "Failures.h"
 #include "LibraryErrors.h"
+#include "StreamRedirect.h"
 #include "Mass2PepFactory.h"
 #include "IndexSource.h"
 #include "MetaReader.h"
@@ -280,7 +281,8 @@ namespace {
 
 int Run(const COptions &opt, const std::string &strMeta, void (*fnRun)(const COptions &))
 {
-    suitetools::CStderrCapture capture; // the libraries' traces
+    using suitetools::CStreamRedirect;
+    CStreamRedirect capture(CStreamRedirect::Stream::Err, CStreamRedirect::Target::Capture); // the libraries' traces
     // The failure once (the whole trace with --verbose), then what to do.
     auto fnFailed = [&](const std::exception &e, const std::string &strAdvice) {
         capture.Restore();
