@@ -10,6 +10,7 @@
 
 #include "ErrInfo.h"
 #include "LibraryErrors.h"
+#include "StreamRedirect.h"
 #include "QueryError.h"
 #include "QueryRun.h"
 #include "ToolInfo.h"
@@ -50,14 +51,14 @@ bool AnswersOption(const char *szArg)
     return true;
 }
 
-// The one line a person reads after a library's failure trace.
-std::string WhatToDo(const std::string &strTrace, const std::string &strPQueryName)
+// The whole trace once, then the one line a person reads after it.
+int Failed(const std::runtime_error &e, const std::string &strWhatToDo)
 {
-    if (strTrace.find("not the one the index was built from") != std::string::npos)
-        return "the database beside the index changed after the index was built; rebuild the index with "
-               "IndexBuild, or put back the database it was built from.";
-    return "cannot read the index: " + suitetools::InnermostFailure(strTrace) + "; check path and meta_name in " +
-           strPQueryName + " (an index built by IndexBuild, its database beside it), or rebuild a damaged index.";
+    proteomics_sdk::CErrInfo err("IndexPeek", "main", "");
+    std::cerr << err.Get(e) << std::endl;
+    std::cerr << "IndexPeek: " << strWhatToDo << std::endl;
+    WaitForKey();
+    return EXIT_FAILED;
 }
 
 int RunBody(int argc, ACE_TCHAR *argv[])
@@ -80,7 +81,8 @@ int RunBody(int argc, ACE_TCHAR *argv[])
         {
             // The libraries write each level of a failure as it unwinds; the
             // whole trace is shown once, below.
-            suitetools::CStderrCapture capture;
+            using suitetools::CStreamRedirect;
+            CStreamRedirect capture(CStreamRedirect::Stream::Err, CStreamRedirect::Target::Capture);
             CQueryRun().Run(strPQueryName);
         }
         const double lfSeconds = static_cast<double>(std::clock() - tStart) / CLOCKS_PER_SEC;
@@ -89,12 +91,13 @@ int RunBody(int argc, ACE_TCHAR *argv[])
         std::cerr << "IndexPeek: " << e.what() << std::endl;
         WaitForKey();
         return EXIT_FAILED;
+    } catch (const proteomics_sdk::CDatabaseChangedError &e) {
+        return Failed(e, "the database beside the index changed after the index was built; rebuild the index with "
+                         "IndexBuild, or put back the database it was built from.");
     } catch (const std::runtime_error &e) {
-        proteomics_sdk::CErrInfo err("IndexPeek", "main", "");
-        std::cerr << err.Get(e) << std::endl;
-        std::cerr << "IndexPeek: " << WhatToDo(e.what(), strPQueryName) << std::endl;
-        WaitForKey();
-        return EXIT_FAILED;
+        return Failed(e, "cannot read the index: " + suitetools::InnermostFailure(e.what()) +
+                             "; check path and meta_name in " + strPQueryName +
+                             " (an index built by IndexBuild, its database beside it), or rebuild a damaged index.");
     } catch (...) {
         proteomics_sdk::CErrInfo err("IndexPeek", "main", "");
         std::cerr << err.Get() << std::endl;

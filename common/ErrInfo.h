@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "Failures.h"
+
 namespace proteomics_sdk {
 
 // One level of a failure trace: the innermost failure comes first, each
@@ -53,13 +55,26 @@ inline std::string ErrNum(const std::string &strLabel, long long n)
     return strLabel + buf;
 }
 
-// Writes the record's text to the error stream, then throws it.
-[[noreturn]] inline void ThrowErr(const CErrInfo &err)
+// Throws strText as the same kind of failure as pCause: a plain runtime error
+// when the cause has no kind or there is none.
+[[noreturn]] inline void ThrowLike(const std::exception *pCause, const std::string &strText)
+{
+    if (const auto *pKinded = dynamic_cast<const CKindedError *>(pCause))
+        pKinded->RethrowWith(strText);
+    throw std::runtime_error(strText);
+}
+
+// Writes the record's text to the error stream, then throws it as Error
+// (a kind of Failures.h, or a plain runtime error).
+template <class Error = std::runtime_error>
+[[noreturn]] void ThrowErrAs(const CErrInfo &err)
 {
     std::string strText = err.Get();
     std::cerr << strText << std::endl;
-    throw std::runtime_error(strText);
+    throw Error(strText);
 }
+
+[[noreturn]] inline void ThrowErr(const CErrInfo &err) { ThrowErrAs<std::runtime_error>(err); }
 
 // A one-level record with at most one context line, written and thrown.
 [[noreturn]] inline void ThrowErr(const std::string &strClass, const std::string &strMethod,
@@ -71,15 +86,19 @@ inline std::string ErrNum(const std::string &strLabel, long long n)
 }
 
 // The same, without writing (sites that only throw).
-[[noreturn]] inline void ThrowErrQuiet(const CErrInfo &err)
+template <class Error = std::runtime_error>
+[[noreturn]] void ThrowErrQuietAs(const CErrInfo &err)
 {
-    throw std::runtime_error(err.Get());
+    throw Error(err.Get());
 }
 
+[[noreturn]] inline void ThrowErrQuiet(const CErrInfo &err) { ThrowErrQuietAs<std::runtime_error>(err); }
+
 // Runs a body of work under the two guarding handlers: a runtime error is
-// wrapped with this level's record, any other exception becomes a runtime
-// error with strUnknown as detail. fnContext appends the level's context.
-// fnThrow raises the record (ThrowErr, or ThrowErrQuiet where nothing is written).
+// wrapped with this level's record and thrown again as the same kind, any
+// other exception becomes a runtime error with strUnknown as detail.
+// fnContext appends the level's context. fnThrow(err, pCause) raises the
+// record like pCause (ThrowErr's writing, or ThrowErrQuiet's silence).
 template <class Body, class Context, class Thrower>
 auto GuardErrWith(Thrower fnThrow, const char *szClass, const char *szMethod, const char *szDetail,
                   const char *szUnknown, Context fnContext, Body fnBody) -> decltype(fnBody())
@@ -90,11 +109,11 @@ auto GuardErrWith(Thrower fnThrow, const char *szClass, const char *szMethod, co
         CErrInfo err(szClass, szMethod, szDetail);
         fnContext(err);
         err.SetException(e);
-        fnThrow(err);
+        fnThrow(err, &e);
     } catch (...) {
         CErrInfo err(szClass, szMethod, szUnknown);
         fnContext(err);
-        fnThrow(err);
+        fnThrow(err, nullptr);
     }
     throw std::logic_error("unreachable"); // fnThrow never returns
 }
@@ -103,8 +122,12 @@ template <class Body, class Context>
 auto GuardErr(const char *szClass, const char *szMethod, const char *szDetail, const char *szUnknown,
               Context fnContext, Body fnBody) -> decltype(fnBody())
 {
-    return GuardErrWith([](const CErrInfo &err) { ThrowErr(err); }, szClass, szMethod, szDetail, szUnknown,
-                        fnContext, fnBody);
+    auto fnThrow = [](const CErrInfo &err, const std::exception *pCause) {
+        const std::string strText = err.Get();
+        std::cerr << strText << std::endl;
+        ThrowLike(pCause, strText);
+    };
+    return GuardErrWith(fnThrow, szClass, szMethod, szDetail, szUnknown, fnContext, fnBody);
 }
 
 template <class Body>
@@ -119,8 +142,8 @@ template <class Body>
 auto GuardErrQuiet(const char *szClass, const char *szMethod, const char *szDetail, const char *szUnknown,
                    Body fnBody) -> decltype(fnBody())
 {
-    return GuardErrWith([](const CErrInfo &err) { ThrowErrQuiet(err); }, szClass, szMethod, szDetail, szUnknown,
-                        [](CErrInfo &) {}, fnBody);
+    auto fnThrow = [](const CErrInfo &err, const std::exception *pCause) { ThrowLike(pCause, err.Get()); };
+    return GuardErrWith(fnThrow, szClass, szMethod, szDetail, szUnknown, [](CErrInfo &) {}, fnBody);
 }
 
 } // namespace proteomics_sdk

@@ -20,17 +20,19 @@ using FilePtr = std::unique_ptr<FILE, CFileCloser>;
 // One stream with its size in entries; seeks only when a read is not the next one.
 class CDiskEntries {
 public:
-    CDiskEntries(const std::string &strPath, uint64_t tEntrySize, const char *szOpenFailure)
+    CDiskEntries(const std::string &strPath, uint64_t tEntrySize, const char *szOpenFailure,
+                 Mass2PepFailure eOpenFailure)
         : m_strPath(strPath), m_tEntrySize(tEntrySize)
     {
         m_fp.reset(std::fopen(strPath.c_str(), "rb"));
         if (!m_fp)
-            Mass2PepFail(CLASS_NAME, "_OpenIDXFiles", szOpenFailure, {"strFileName = " + strPath});
+            Mass2PepFail(eOpenFailure, CLASS_NAME, "_OpenIDXFiles", szOpenFailure, {"strFileName = " + strPath});
         long lSize = -1;
         if (std::fseek(m_fp.get(), 0, SEEK_END) == 0)
             lSize = std::ftell(m_fp.get());
         if (lSize < 0 || uint64_t(lSize) % tEntrySize != 0)
-            Mass2PepFail(CLASS_NAME, "_OpenIDXFiles", "Damaged index file!", {"strFileName = " + strPath});
+            Mass2PepFail(Mass2PepFailure::Damaged, CLASS_NAME, "_OpenIDXFiles", "Damaged index file!",
+                         {"strFileName = " + strPath});
         m_tNum = uint64_t(lSize) / tEntrySize;
         m_tAt = UINT64_MAX;
     }
@@ -38,7 +40,8 @@ public:
     void Read(uint64_t i, unsigned char *p)
     {
         if (i >= m_tNum)
-            Mass2PepFail(CLASS_NAME, "_GetIDs", "Damaged index file!", {"strFileName = " + m_strPath});
+            Mass2PepFail(Mass2PepFailure::Damaged, CLASS_NAME, "_GetIDs", "Damaged index file!",
+                         {"strFileName = " + m_strPath});
         if (m_tAt != i && std::fseek(m_fp.get(), long(i * m_tEntrySize), SEEK_SET) != 0)
             m_tAt = UINT64_MAX;
         else if (std::fread(p, 1, m_tEntrySize, m_fp.get()) == m_tEntrySize) {
@@ -59,8 +62,8 @@ private:
 class CDiskPair : public CMass2PepPair {
 public:
     CDiskPair(const CMass2PepFileNames &names)
-        : m_idx(names.strIdx, MASS2PEP_IDX_ENTRY, "Can't open index file!"),
-          m_dat(names.strDat, MASS2PEP_DAT_ENTRY, "Can't open data file!"),
+        : m_idx(names.strIdx, MASS2PEP_IDX_ENTRY, "Can't open index file!", Mass2PepFailure::Missing),
+          m_dat(names.strDat, MASS2PEP_DAT_ENTRY, "Can't open data file!", Mass2PepFailure::Damaged),
           m_records(CLASS_NAME, names.strRecords, names.tRecordSize)
     {
         const std::string &strIdxPath = names.strIdx, &strDatPath = names.strDat;

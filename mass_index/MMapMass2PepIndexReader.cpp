@@ -16,19 +16,21 @@ const char *const CLASS_NAME = "CMMapMass2PepIndexReader";
 // A whole file mapped read-only; an empty file is not mapped at all.
 class CMappedEntries {
 public:
-    CMappedEntries(const std::string &strPath, uint64_t tEntrySize, const char *szOpenFailure)
+    CMappedEntries(const std::string &strPath, uint64_t tEntrySize, const char *szOpenFailure,
+                   Mass2PepFailure eOpenFailure)
         : m_strPath(strPath), m_tEntrySize(tEntrySize),
           m_handle(ACE_OS::open(strPath.c_str(), O_RDONLY, ACE_DEFAULT_OPEN_PERMS))
     {
         if (!m_handle.Valid())
-            Mass2PepFail(CLASS_NAME, "_OpenIDXFiles", szOpenFailure, {"strFileName = " + strPath});
+            Mass2PepFail(eOpenFailure, CLASS_NAME, "_OpenIDXFiles", szOpenFailure, {"strFileName = " + strPath});
         const int64_t lSize = Mass2PepFileSize(m_handle.Get());
         if (lSize < 0 || uint64_t(lSize) % tEntrySize != 0)
-            Mass2PepFail(CLASS_NAME, "_OpenIDXFiles", "Damaged index file!", {"strFileName = " + strPath});
+            Mass2PepFail(Mass2PepFailure::Damaged, CLASS_NAME, "_OpenIDXFiles", "Damaged index file!",
+                         {"strFileName = " + strPath});
         m_tNum = uint64_t(lSize) / tEntrySize;
         if (lSize > 0) {
             if (m_map.map(m_handle.Get(), static_cast<size_t>(lSize), PROT_READ, ACE_MAP_SHARED) == -1)
-                Mass2PepFail(CLASS_NAME, "_OpenIDXFiles", szOpenFailure, {"strFileName = " + strPath});
+                Mass2PepFail(eOpenFailure, CLASS_NAME, "_OpenIDXFiles", szOpenFailure, {"strFileName = " + strPath});
             m_p = static_cast<const unsigned char *>(m_map.addr());
         }
     }
@@ -37,7 +39,8 @@ public:
     const unsigned char *At(uint64_t i) const
     {
         if (i >= m_tNum)
-            Mass2PepFail(CLASS_NAME, "_GetIDs", "Damaged index file!", {"strFileName = " + m_strPath});
+            Mass2PepFail(Mass2PepFailure::Damaged, CLASS_NAME, "_GetIDs", "Damaged index file!",
+                         {"strFileName = " + m_strPath});
         return m_p + i * m_tEntrySize;
     }
 
@@ -53,8 +56,8 @@ private:
 class CMappedPair : public CMass2PepPair {
 public:
     CMappedPair(const CMass2PepFileNames &names)
-        : m_idx(names.strIdx, MASS2PEP_IDX_ENTRY, "Can't open index file!"),
-          m_dat(names.strDat, MASS2PEP_DAT_ENTRY, "Can't open data file!"),
+        : m_idx(names.strIdx, MASS2PEP_IDX_ENTRY, "Can't open index file!", Mass2PepFailure::Missing),
+          m_dat(names.strDat, MASS2PEP_DAT_ENTRY, "Can't open data file!", Mass2PepFailure::Damaged),
           m_records(CLASS_NAME, names.strRecords, names.tRecordSize)
     {
         const std::string &strIdxPath = names.strIdx, &strDatPath = names.strDat;

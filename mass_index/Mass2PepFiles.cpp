@@ -44,9 +44,23 @@ bool Mass2PepWindow(double dfMinMass, double dfMaxMass, uint32_t tMultiplier, ui
 void Mass2PepFail(const char *szClass, const char *szMethod, const char *szDetail,
                   const std::vector<std::string> &vstrInfo)
 {
+    Mass2PepFail(Mass2PepFailure::Other, szClass, szMethod, szDetail, vstrInfo);
+}
+
+void Mass2PepFail(Mass2PepFailure eKind, const char *szClass, const char *szMethod, const char *szDetail,
+                  const std::vector<std::string> &vstrInfo)
+{
     proteomics_sdk::CErrInfo err(szClass, szMethod, szDetail);
     for (const std::string &str : vstrInfo)
         err.Append(str);
+    switch (eKind) {
+    case Mass2PepFailure::Damaged:
+        proteomics_sdk::ThrowErrQuietAs<proteomics_sdk::CDamagedIndexError>(err);
+    case Mass2PepFailure::Missing:
+        proteomics_sdk::ThrowErrQuietAs<proteomics_sdk::CMissingMass2PepError>(err);
+    case Mass2PepFailure::Other:
+        break;
+    }
     proteomics_sdk::ThrowErrQuiet(err);
 }
 

@@ -31,9 +31,18 @@ WEIGHMAP_EXPORT std::string Mass2PepStem(const std::string &strWorkDir, const _M
 // empty (NaN, or min above max).
 WEIGHMAP_EXPORT bool Mass2PepWindow(double dfMinMass, double dfMaxMass, uint32_t tMultiplier, uint32_t &tMin, uint32_t &tMax);
 
+// The kind a failure is thrown as, for callers that advise by kind.
+enum class Mass2PepFailure {
+    Other,
+    Damaged, // files that disagree with the meta file or each other: CDamagedIndexError
+    Missing  // no .mass2pep.idx file: CMissingMass2PepError
+};
+
 // Builds the failure record and throws it without writing it anywhere.
 [[noreturn]] WEIGHMAP_EXPORT void Mass2PepFail(const char *szClass, const char *szMethod, const char *szDetail,
                                const std::vector<std::string> &vstrInfo = {});
+[[noreturn]] WEIGHMAP_EXPORT void Mass2PepFail(Mass2PepFailure eKind, const char *szClass, const char *szMethod,
+                                               const char *szDetail, const std::vector<std::string> &vstrInfo = {});
 
 // Size of an open file, or -1.
 WEIGHMAP_EXPORT int64_t Mass2PepFileSize(ACE_HANDLE h);

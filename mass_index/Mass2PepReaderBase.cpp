@@ -12,10 +12,10 @@ namespace PeptideIndex {
 
 using proteomics_sdk::CErrInfo;
 
-void CMass2PepReaderBase::_Fail(const char *szMethod, const char *szDetail,
-                                const std::vector<std::string> &vstrInfo) const
+void CMass2PepReaderBase::_Fail(const char *szMethod, const char *szDetail, const std::vector<std::string> &vstrInfo,
+                                Mass2PepFailure eKind) const
 {
-    Mass2PepFail(m_szClass, szMethod, szDetail, vstrInfo);
+    Mass2PepFail(eKind, m_szClass, szMethod, szDetail, vstrInfo);
 }
 
 void CMass2PepReaderBase::Open(std::string strWorkPath, std::string strMetaName)
@@ -45,20 +45,22 @@ void CMass2PepReaderBase::_CheckPairSizes() const
             std::string strPath;
             uint64_t tSize;
             const char *szMissing, *szDamaged;
+            Mass2PepFailure eMissing; // without the idx file there is no mass-to-peptide index at all
         } aFiles[] = {{names.strIdx, MASS2PEP_IDX_ENTRY * vItems[d].tUniqueMassNum, "Can't open index file!",
-                       "Damaged index file!"},
+                       "Damaged index file!", Mass2PepFailure::Missing},
                       {names.strDat, MASS2PEP_DAT_ENTRY * vItems[d].tUniquePepSQNum, "Can't open data file!",
-                       "Damaged data file!"},
+                       "Damaged data file!", Mass2PepFailure::Damaged},
                       {names.strRecords, names.tRecordSize * vItems[d].tUniquePepSQNum, "Can't open records file!",
-                       "Records file size does not match its meta item!"}};
+                       "Records file size does not match its meta item!", Mass2PepFailure::Damaged}};
         for (const auto &f : aFiles) {
             struct stat st;
             if (stat(f.strPath.c_str(), &st) != 0)
-                _Fail("Open", f.szMissing, {"strFileName = " + f.strPath});
+                _Fail("Open", f.szMissing, {"strFileName = " + f.strPath}, f.eMissing);
             if (uint64_t(st.st_size) != f.tSize)
                 _Fail("Open", f.szDamaged,
                       {"strFileName = " + f.strPath, "tFileSize = " + std::to_string(st.st_size),
-                       "tMetaItemSize = " + std::to_string(f.tSize)});
+                       "tMetaItemSize = " + std::to_string(f.tSize)},
+                      Mass2PepFailure::Damaged);
         }
     }
 }
@@ -81,11 +83,12 @@ void CMass2PepReaderBase::_CheckPairCounts(const CMass2PepPair &pair, int nDat) 
     // The files may have changed since Open.
     const _META_ITEM &item = m_metaReader.GetMetaItems()[size_t(nDat)];
     if (pair.IdxNum() != item.tUniqueMassNum)
-        _Fail("_GetIDs", "Damaged index file!", {"strFileName = " + pair.IdxPath()});
+        _Fail("_GetIDs", "Damaged index file!", {"strFileName = " + pair.IdxPath()}, Mass2PepFailure::Damaged);
     if (pair.DatNum() != item.tUniquePepSQNum)
-        _Fail("_GetIDs", "Damaged data file!", {"strFileName = " + pair.DatPath()});
+        _Fail("_GetIDs", "Damaged data file!", {"strFileName = " + pair.DatPath()}, Mass2PepFailure::Damaged);
     if (pair.RecordNum() != item.tUniquePepSQNum)
-        _Fail("_GetIDs", "Records file size does not match its meta item!", {"strFileName = " + pair.RecordPath()});
+        _Fail("_GetIDs", "Records file size does not match its meta item!", {"strFileName = " + pair.RecordPath()},
+              Mass2PepFailure::Damaged);
 }
 
 void CMass2PepReaderBase::Close()
@@ -178,7 +181,7 @@ void CMass2PepReaderBase::_GetIDs(CMass2PepPair &pair, int nDat, uint32_t tMin, 
             tStart >= pair.DatNum() || tMass < tLowest || tMass > tHighest ||
             !_AgreesWithRecords(pair, j, tMass, tStart, bFirst ? std::min(tMass, tMin) : tPrev, bFirst))
             _Fail("_GetIDs", "Damaged index file!",
-                  {"strFileName = " + pair.IdxPath(), "tEntry = " + std::to_string(j)});
+                  {"strFileName = " + pair.IdxPath(), "tEntry = " + std::to_string(j)}, Mass2PepFailure::Damaged);
         tPrev = tMass;
         tPrevStart = tStart;
         bFirst = false;
@@ -190,7 +193,7 @@ void CMass2PepReaderBase::_GetIDs(CMass2PepPair &pair, int nDat, uint32_t tMin, 
         const uint32_t tID = pair.ReadDat(tStart);
         if (tID != tFirstID + tStart || (!vtID.empty() && tID <= vtID.back()))
             _Fail("_GetIDs", "Damaged data file!",
-                  {"strFileName = " + pair.DatPath(), "tEntry = " + std::to_string(tStart)});
+                  {"strFileName = " + pair.DatPath(), "tEntry = " + std::to_string(tStart)}, Mass2PepFailure::Damaged);
         vtID.push_back(tID);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "Mass2PepFiles.h"
 #include "Mass2PepIndexReader.h"
 #include "Mass2PepPair.h"
 #include "MetaReader.h"
@@ -53,7 +54,8 @@ protected:
     virtual std::unique_ptr<CMass2PepPair> _OpenPair(const CMass2PepFileNames &names) = 0;
     CMass2PepFileNames _FileNames(int nDat) const;
 
-    [[noreturn]] void _Fail(const char *szMethod, const char *szDetail, const std::vector<std::string> &vstrInfo = {}) const;
+    [[noreturn]] void _Fail(const char *szMethod, const char *szDetail, const std::vector<std::string> &vstrInfo = {},
+                            Mass2PepFailure eKind = Mass2PepFailure::Other) const;
 
     CMetaReader m_metaReader;
     std::vector<uint32_t> m_vtFirstID; // per dat file, its first peptide identifier

@@ -16,10 +16,11 @@ CMass2PepRecords::CMass2PepRecords(const char *szClass, const std::string &strPa
       m_handle(ACE_OS::open(strPath.c_str(), O_RDONLY, ACE_DEFAULT_OPEN_PERMS))
 {
     if (!m_handle.Valid())
-        Mass2PepFail(m_szClass, "_OpenIDXFiles", "Can't open records file!", {"strFileName = " + strPath});
+        Mass2PepFail(Mass2PepFailure::Damaged, m_szClass, "_OpenIDXFiles", "Can't open records file!", {"strFileName = " + strPath});
     const int64_t lSize = Mass2PepFileSize(m_handle.Get());
     if (lSize < 0 || uint64_t(lSize) % tRecordSize != 0)
-        Mass2PepFail(m_szClass, "_OpenIDXFiles", "Records file size does not match its meta item!",
+        Mass2PepFail(Mass2PepFailure::Damaged, m_szClass, "_OpenIDXFiles",
+                     "Records file size does not match its meta item!",
                      {"strFileName = " + strPath});
     m_tNum = uint64_t(lSize) / tRecordSize;
     m_vcBlock.resize(BLOCK_BYTES - BLOCK_BYTES % tRecordSize);
@@ -28,7 +29,7 @@ CMass2PepRecords::CMass2PepRecords(const char *szClass, const std::string &strPa
 uint32_t CMass2PepRecords::Mass(uint64_t r)
 {
     if (r >= m_tNum)
-        Mass2PepFail(m_szClass, "_GetIDs", "Damaged index file!", {"strFileName = " + m_strPath});
+        Mass2PepFail(Mass2PepFailure::Damaged, m_szClass, "_GetIDs", "Damaged index file!", {"strFileName = " + m_strPath});
     if (r < m_tFirst || r >= m_tFirst + m_tCount) {
         // A block from a little before r: the walk reads the record before an entry's start too.
         const uint64_t tFirst = r >= 2 ? r - 2 : 0;

@@ -374,7 +374,7 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
     _Step(std::string(szStep) + "()", [&] {
         if (vRec.empty()) {
             m_bEmptyRange = true;
-            ThrowErr(CErrInfo(kClass, szStep, szEmpty));
+            proteomics_sdk::ThrowErrAs<proteomics_sdk::CEmptyRangeError>(CErrInfo(kClass, szStep, szEmpty));
         }
         if (bAnnounce)
             std::cout << "before while" << std::endl;

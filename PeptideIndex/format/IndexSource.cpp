@@ -18,12 +18,13 @@ namespace {
 
 const char *const CLASS_NAME = "CIndexSource";
 
+template <class Error = std::runtime_error>
 [[noreturn]] void Fail(const char *szMethod, const char *szDetail, std::initializer_list<std::string> ilInfo)
 {
     CErrInfo err(CLASS_NAME, szMethod, szDetail);
     for (const std::string &str : ilInfo)
         err.Append(str);
-    proteomics_sdk::ThrowErr(err);
+    proteomics_sdk::ThrowErrAs<Error>(err);
 }
 
 } // namespace
@@ -72,7 +73,7 @@ void CheckIndexSource(const std::string &strMetaPath, const std::string &strDBNa
                            szName, &llSpace, &tChecksum) != 3)
         Fail("CheckIndexSource", "Cannot read the index's source file!", {"strFileName = " + strPath});
     if (llSpace != store.GetSQBufferSize() || tChecksum != store.GetResidueChecksum())
-        Fail("CheckIndexSource", "The protein database is not the one the index was built from!",
+        Fail<proteomics_sdk::CDatabaseChangedError>("CheckIndexSource", "The protein database is not the one the index was built from!",
              {"strMetaName = " + strMetaPath, "strDatabase = " + strDBName,
               "strSourceFile = " + strPath + " (built from " + szName + ")"});
 }

@@ -130,7 +130,7 @@ void CMetaReader::CheckConsistency() const
         for (const std::string &str : ilInfo)
             err.Append(str);
         err.Append("m_strMetaName = " + m_strMetaName);
-        ThrowErr(err);
+        proteomics_sdk::ThrowErrAs<proteomics_sdk::CDamagedIndexError>(err);
     };
     const std::string strDBName = m_stMetaHead.cDBName;
     // The name is joined to the work directory: a path part would reach outside it.
@@ -167,7 +167,7 @@ void CMetaReader::CheckForReading() const
         CErrInfo err(CLASS_NAME, "CheckForReading", "Mass multiplier is not 100000!");
         err.Append("tMultiplier = " + std::to_string(m_stMetaHead.tMultiplier));
         err.Append("m_strMetaName = " + m_strMetaName);
-        ThrowErr(err);
+        proteomics_sdk::ThrowErrAs<proteomics_sdk::CDamagedIndexError>(err);
     }
 }
 

@@ -1,6 +1,7 @@
 // Both mass-to-peptide readers on hand-made pairs: the window rules, the
 // dat-file choice at range bounds and index ends, and damaged files.
 #include "FailureCapture.h"
+#include "Failures.h"
 #include "Mass2PepFactory.h"
 #include "Mass2PepTestUtil.h"
 #include "ScratchDir.h"
@@ -186,11 +187,23 @@ TEST_P(Mass2PepReader, MissingOrDamagedFilesFail)
         c.fnDamage(dir.Dir());
         std::unique_ptr<CMass2PepIndexReader> pReader(PeptideIndex::CMass2PepFactory().GetReader(GetParam()));
         std::vector<uint32_t> vtID;
+        // A missing idx file is an index built without the pairs; everything else is damage.
+        const bool bMissing = std::string(c.szName) == "no idx file";
+        bool bKind = false;
         const CFailure failure = CatchFailure([&] {
-            pReader->Open(dir.Dir(), strMeta);
-            pReader->GetPepIDByMass(400, 2000, vtID);
+            try {
+                pReader->Open(dir.Dir(), strMeta);
+                pReader->GetPepIDByMass(400, 2000, vtID);
+            } catch (const proteomics_sdk::CMissingMass2PepError &) {
+                bKind = bMissing;
+                throw;
+            } catch (const proteomics_sdk::CDamagedIndexError &) {
+                bKind = !bMissing;
+                throw;
+            }
         });
         ASSERT_TRUE(failure.bThrown) << "answered " << ::testing::PrintToString(vtID);
+        EXPECT_TRUE(bKind) << "thrown as another kind";
         const std::string &strText = failure.strWhat;
         const size_t tInner = strText.find(c.szInner);
         EXPECT_NE(tInner, std::string::npos) << strText;

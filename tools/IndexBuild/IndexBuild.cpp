@@ -1,19 +1,23 @@
 // IndexBuild: builds the peptide index of a FASTA protein database.
 #include "BuildDisplay.h"
-#include "BuildOptions.h"
+#include "BuildPlan.h"
 #include "DatabaseInput.h"
+#include "Failures.h"
 #include "IndexSettings.h"
 #include "IndexSource.h"
 #include "IndexStaging.h"
 #include "InterruptCleanup.h"
 #include "LibraryErrors.h"
+#include "StreamRedirect.h"
 #include "MMapMass2PepIndexWriter.h"
 #include "Mass2PepFiles.h"
 #include "PepCalcFunc.h"
 #include "MetaHead.h"
 #include "MetaReader.h"
+#include "ModeNames.h"
 #include "Peptide2ProDatCreater.h"
 #include "PeptideDatCreater.h"
+#include "ToolInfo.h"
 #include "WrittenFasta.h"
 
 #include <algorithm>
@@ -33,44 +37,7 @@
 
 namespace {
 
-// Sends the libraries' reports to /dev/null while it lives; Screen() still
-// reaches the real standard output.
-class CStdoutSilencer {
-public:
-    explicit CStdoutSilencer(bool bActive)
-    {
-        if (!bActive)
-            return;
-        std::fflush(stdout);
-        std::cout.flush();
-        m_nSaved = dup(STDOUT_FILENO);
-        FILE *fpNull = std::fopen("/dev/null", "w");
-        if (fpNull) {
-            dup2(fileno(fpNull), STDOUT_FILENO);
-            std::fclose(fpNull);
-        }
-        const int nScreen = m_nSaved < 0 ? -1 : dup(m_nSaved);
-        m_fpScreen = nScreen < 0 ? nullptr : fdopen(nScreen, "w");
-    }
-    CStdoutSilencer(const CStdoutSilencer &) = delete;
-    CStdoutSilencer &operator=(const CStdoutSilencer &) = delete;
-    ~CStdoutSilencer()
-    {
-        if (m_fpScreen)
-            std::fclose(m_fpScreen);
-        if (m_nSaved < 0)
-            return;
-        std::fflush(stdout);
-        std::cout.flush();
-        dup2(m_nSaved, STDOUT_FILENO);
-        close(m_nSaved);
-    }
-    FILE *Screen() const { return m_fpScreen ? m_fpScreen : stdout; }
-
-private:
-    int m_nSaved = -1;
-    FILE *m_fpScreen = nullptr;
-};
+using suitetools::CStreamRedirect;
 
 uint64_t FileSize(const std::string &strPath)
 {
@@ -84,7 +51,6 @@ struct CBuildResult {
     std::string strWorkDir;
     std::vector<std::string> vstrFiles;
     std::string strReplaced; // settings of a different index this build replaced, if any
-    bool bEmptyRange = false; // the failed build met a mass range without peptides
     bool bMass2Pep = false;
     uint32_t tMassNum = 0; // distinct masses in the mass-to-peptide index
     uint64_t lWeightless = 0; // generated peptides holding a residue that weighs 0
@@ -93,7 +59,7 @@ struct CBuildResult {
 
 // Common set-up of both builders, and what a finished build wrote.
 template <class Creater>
-void Configure(Creater &creater, const CBuildOptions &opt, PeptideIndex::CPepFilter &filter)
+void Configure(Creater &creater, const CBuildPlan &opt, PeptideIndex::CPepFilter &filter)
 {
     creater.SetAAListPath(opt.strAAPath);
     creater.SetEnzyme(opt.enzyme);
@@ -119,7 +85,7 @@ void Collect(const Creater &creater, std::initializer_list<const char *> ilExt, 
     result.lWeightless = creater.GetWeightlessPeptides();
 }
 
-void Build(const CBuildOptions &opt, PeptideIndex::CPepFilter &filter, CBuildResult &result,
+void Build(const CBuildPlan &opt, PeptideIndex::CPepFilter &filter, CBuildResult &result,
            PeptideIndex::BuildProgressFn fnProgress)
 {
     if (opt.bPeptideOnly) {
@@ -132,32 +98,28 @@ void Build(const CBuildOptions &opt, PeptideIndex::CPepFilter &filter, CBuildRes
     } else {
         PeptideIndex::CPeptide2ProDatCreater creater;
         Configure(creater, opt, filter);
-        creater.SetCleaveWay(opt.tCleaveWay);
+        creater.SetCleaveWay(CleaveWayNumber(opt.eWay));
         creater.SetOutTxt(opt.tDump);
         creater.SetProgress(std::move(fnProgress));
         creater.SetThreads(opt.tThreads ? opt.tThreads : std::max(1u, std::thread::hardware_concurrency()));
         creater.Load(opt.strWorkDir.c_str(), opt.strDBName.c_str(), opt.enzyme.m_strName.c_str(), opt.bMono,
                      ProteinIndex::Protein_Random_Index_Memory);
-        try {
-            creater.WritePepMassIndexs(0, opt.nFlow);
-        } catch (...) {
-            result.bEmptyRange = creater.HasEmptyRange();
-            throw;
-        }
+        creater.WritePepMassIndexs(0, BuildFlowNumber(opt.eFlow));
         Collect(creater, {".pep.ex.dat", ".pep2pro.dat"}, result);
     }
 }
 
 // The mass-to-peptide index of the index just built: one progress line per
 // range instead of the library's line per peptide.
-void WriteMass2Pep(const CBuildOptions &opt, CBuildResult &result)
+void WriteMass2Pep(const CBuildPlan &opt, CBuildResult &result)
 {
     auto start = std::chrono::steady_clock::now();
     const PeptideIndex::_META_HEAD &h = result.stHead;
     PeptideIndex::CMMapMass2PepIndexWriter writer;
     writer.SetCounterLines(false);
     writer.SetListings(opt.tDump != 0);
-    CStdoutSilencer silencer(true); // the meta file's patch reports
+    // The meta file's patch reports.
+    CStreamRedirect silencer(CStreamRedirect::Stream::Out, CStreamRedirect::Target::Discard);
     FILE *fpScreen = silencer.Screen();
     writer.SetProgress([&](int n, int nNum, uint32_t tRecords, uint32_t tMasses) {
         if (opt.bQuiet)
@@ -180,19 +142,20 @@ void WriteMass2Pep(const CBuildOptions &opt, CBuildResult &result)
 // Non-specific digestion keeps peptides shorter than the filter's maximum
 // length, the other modes up to it; the command's lengths are inclusive in
 // every mode, so it asks the library for one more where it can.
-uint32_t FilterMaxLength(const CBuildOptions &opt)
+uint32_t FilterMaxLength(const CBuildPlan &opt)
 {
-    return opt.tCleaveWay == 2 ? std::min(opt.tMaxLen + 1, PeptideIndex::CPepFilter::MAX_PEP_LENGTH) : opt.tMaxLen;
+    return opt.eWay == PeptideIndex::CleaveWay::Non ? std::min(opt.tMaxLen + 1, PeptideIndex::CPepFilter::MAX_PEP_LENGTH)
+                                                    : opt.tMaxLen;
 }
-uint32_t IndexedMaxLength(const CBuildOptions &opt)
+uint32_t IndexedMaxLength(const CBuildPlan &opt)
 {
-    return opt.tCleaveWay == 2 ? FilterMaxLength(opt) - 1 : opt.tMaxLen;
+    return opt.eWay == PeptideIndex::CleaveWay::Non ? FilterMaxLength(opt) - 1 : opt.tMaxLen;
 }
 
 // A failed build: the innermost failure once and what to do; the whole trace
 // goes to the step log (and the screen with --verbose).
-void ReportBuildFailure(const CBuildOptions &opt, const CBuildResult &result, const std::string &strWritten,
-                        const std::string &strTrace)
+void ReportBuildFailure(const CBuildPlan &opt, const std::string &strWritten, const std::string &strTrace,
+                        const char *szAdvice)
 {
     if (FILE *fpLog = std::fopen("Peptide2ProDatCreaterDebug.txt", "a")) {
         std::fprintf(fpLog, "\nThe build failed:\n%s%s\n", strWritten.c_str(), strTrace.c_str());
@@ -201,13 +164,13 @@ void ReportBuildFailure(const CBuildOptions &opt, const CBuildResult &result, co
     if (opt.bVerbose)
         std::fprintf(stderr, "%s%s\n", strWritten.c_str(), strTrace.c_str());
     std::fprintf(stderr, "IndexBuild: %s\n", suitetools::InnermostFailure(strTrace).c_str());
-    if (result.bEmptyRange)
-        std::fprintf(stderr, "IndexBuild: no peptide of the database passes the filter in one of the mass ranges: "
-                             "is the database empty, or the filter (masses, lengths, enzyme) too narrow?\n");
-    else
-        std::fprintf(stderr, "IndexBuild: the build failed and no usable index was written; the whole failure "
-                             "trace is in Peptide2ProDatCreaterDebug.txt (or on the screen with --verbose).\n");
+    std::fprintf(stderr, "IndexBuild: %s\n", szAdvice);
 }
+
+const char *const EMPTY_RANGE_ADVICE = "no peptide of the database passes the filter in one of the mass ranges: "
+                                       "is the database empty, or the filter (masses, lengths, enzyme) too narrow?";
+const char *const BUILD_FAILED_ADVICE = "the build failed and no usable index was written; the whole failure trace "
+                                        "is in Peptide2ProDatCreaterDebug.txt (or on the screen with --verbose).";
 
 // The link strAlias -> strTarget beside the database, through which a named
 // index finds its proteins. An existing link to the same file is kept;
@@ -243,7 +206,7 @@ std::string DescribeSettings(const PeptideIndex::_META_HEAD &h)
 }
 
 // The meta file name of the index this build writes.
-std::string MetaName(const CBuildOptions &opt)
+std::string MetaName(const CBuildPlan &opt)
 {
     const bool bMono = opt.bPeptideOnly || opt.bMono;
     return opt.strDBName + "." + opt.enzyme.m_strName + (bMono ? ".mono" : ".avrg") + ".meta";
@@ -253,7 +216,7 @@ std::string MetaName(const CBuildOptions &opt)
 // is about to be replaced, and its reader would say what is wrong).
 PeptideIndex::CIndexSettings ReadSettingsQuietly(const std::string &strMetaPath)
 {
-    suitetools::CStderrCapture capture;
+    CStreamRedirect capture(CStreamRedirect::Stream::Err, CStreamRedirect::Target::Capture);
     try {
         return PeptideIndex::ReadIndexSettings(strMetaPath);
     } catch (const std::exception &) {
@@ -278,19 +241,14 @@ std::string ReplacedSettings(const PeptideIndex::_META_HEAD &stOld, const Peptid
 }
 
 // The head of the index this build is about to replace, if there is one.
-bool ReadOldHead(const CBuildOptions &opt, PeptideIndex::_META_HEAD &stHead)
+bool ReadOldHead(const CBuildPlan &opt, PeptideIndex::_META_HEAD &stHead)
 {
     const std::string strMeta = MetaName(opt);
     if (access((opt.strWorkDir + strMeta).c_str(), F_OK) != 0)
         return false;
     PeptideIndex::CMetaReader meta;
-    std::fflush(stderr);
-    const int nSaved = dup(STDERR_FILENO); // an unreadable old meta file is no concern of this build
-    FILE *fpNull = std::fopen("/dev/null", "w");
-    if (fpNull) {
-        dup2(fileno(fpNull), STDERR_FILENO);
-        std::fclose(fpNull);
-    }
+    // An unreadable old meta file is no concern of this build.
+    CStreamRedirect quiet(CStreamRedirect::Stream::Err, CStreamRedirect::Target::Discard);
     bool bRead = true;
     try {
         meta.Load(opt.strWorkDir, strMeta);
@@ -298,11 +256,6 @@ bool ReadOldHead(const CBuildOptions &opt, PeptideIndex::_META_HEAD &stHead)
         stHead = meta.GetMetaHead();
     } catch (const std::exception &) {
         bRead = false;
-    }
-    std::cerr.flush();
-    if (nSaved >= 0) {
-        dup2(nSaved, STDERR_FILENO);
-        close(nSaved);
     }
     return bRead;
 }
@@ -337,7 +290,7 @@ bool CheckAATable(const std::string &strPath)
 
 // Peptides holding a residue that weighs 0 are silently light: say how many,
 // and how to weigh them or leave them out.
-void ReportWeightless(const CBuildOptions &opt, uint64_t lWeightless)
+void ReportWeightless(const CBuildPlan &opt, uint64_t lWeightless)
 {
     if (lWeightless == 0)
         return;
@@ -367,10 +320,8 @@ void ReportWeightless(const CBuildOptions &opt, uint64_t lWeightless)
                      llCount, strNames.c_str(), opt.strAAPath.c_str(), strHow.c_str());
 }
 
-void PrintSummary(const CBuildOptions &opt, const CBuildResult &result, double lfSeconds)
+void PrintSummary(const CBuildPlan &opt, const CBuildResult &result, double lfSeconds)
 {
-    static const char *kWays[] = {"specific", "semi-specific", "non-specific"};
-    static const char *kFlows[] = {"sequence", "tag", "one-by-one"};
     uint64_t lBytes = 0;
     for (const std::string &s : result.vstrFiles)
         lBytes += FileSize(s);
@@ -379,11 +330,11 @@ void PrintSummary(const CBuildOptions &opt, const CBuildResult &result, double l
     const PeptideIndex::_META_HEAD &h = result.stHead;
     std::printf("\n== IndexBuild summary\n");
     std::printf("database      %s (%s)\n", opt.strDatabase.c_str(), h.cDBName);
-    std::printf("enzyme        %s, %s, up to %u missed cleavages\n", h.cEnzyme, kWays[opt.tCleaveWay],
+    std::printf("enzyme        %s, %s, up to %u missed cleavages\n", h.cEnzyme, CleaveWayTitle(opt.eWay),
                 static_cast<unsigned>(h.tMissCleaveSites));
     std::printf("filter        %u-%u residues, %.2f-%.2f Da, %s\n", h.tMinLength, IndexedMaxLength(opt), opt.lfMinMass,
                 opt.lfMaxMass, h.bMono ? "monoisotopic" : "average");
-    std::printf("flow          %s\n", opt.bPeptideOnly ? "peptide-only" : kFlows[opt.nFlow]);
+    std::printf("flow          %s\n", opt.bPeptideOnly ? "peptide-only" : BuildFlowName(opt.eFlow));
     std::printf("ranges        %zu:", result.vdfRanges.size() > 1 ? result.vdfRanges.size() - 1 : 0);
     for (size_t i = 0; i + 1 < result.vdfRanges.size() && i < 8; ++i)
         std::printf(" [%.2f, %.2f]", result.vdfRanges[i], result.vdfRanges[i + 1]);
@@ -406,16 +357,21 @@ void PrintSummary(const CBuildOptions &opt, const CBuildResult &result, double l
 
 int main(int argc, char **argv)
 {
-    CBuildOptions opt;
-    std::string strError;
-    switch (ParseBuildOptions(argc, argv, opt, strError)) {
-    case ParseResult::ExitOk:
-        return 0;
-    case ParseResult::UsageError:
-        std::fprintf(stderr, "IndexBuild: %s\nTry 'IndexBuild --help'.\n", strError.c_str());
+    CBuildPlan opt;
+    try {
+        const CBuildArgs args = ParseBuildArgs(argc, argv);
+        if (args.eAction == CBuildArgs::Action::Help) {
+            PrintBuildUsage(stdout);
+            return 0;
+        }
+        if (args.eAction == CBuildArgs::Action::Version) {
+            suitetools::PrintVersion("IndexBuild");
+            return 0;
+        }
+        opt = MakeBuildPlan(args);
+    } catch (const proteomics_sdk::CUsageError &e) {
+        std::fprintf(stderr, "IndexBuild: %s\nTry 'IndexBuild --help'.\n", e.what());
         return 2;
-    case ParseResult::Run:
-        break;
     }
     for (const std::string &s : opt.vstrNotes)
         std::printf("IndexBuild: %s\n", s.c_str());
@@ -470,15 +426,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "IndexBuild: %s\n", e.what());
         return 1;
     }
-    CBuildOptions optStaged = opt;
+    CBuildPlan optStaged = opt;
     optStaged.strWorkDir = pStaging->Dir();
     {
-        suitetools::CStderrCapture capture; // the libraries write each level of a failure as it unwinds
+        // The libraries write each level of a failure as it unwinds.
+        CStreamRedirect capture(CStreamRedirect::Stream::Err, CStreamRedirect::Target::Capture);
         // The libraries' step lines go to the step log, and to the screen with --verbose;
         // a person sees one progress line per phase instead.
         const bool bTerminal = isatty(STDOUT_FILENO) != 0;
         try {
-            CStdoutSilencer silencer(!opt.bVerbose);
+            CStreamRedirect silencer(CStreamRedirect::Stream::Out, CStreamRedirect::Target::Discard, !opt.bVerbose);
             CBuildDisplay display(silencer.Screen(), bTerminal);
             PeptideIndex::BuildProgressFn fnProgress;
             if (!opt.bQuiet && !opt.bVerbose)
@@ -490,9 +447,13 @@ int main(int argc, char **argv)
                 throw;
             }
             display.Finish();
+        } catch (const proteomics_sdk::CEmptyRangeError &e) {
+            capture.Restore();
+            ReportBuildFailure(opt, capture.Text(), e.what(), EMPTY_RANGE_ADVICE);
+            return 1;
         } catch (const std::exception &e) {
             capture.Restore();
-            ReportBuildFailure(opt, result, capture.Text(), e.what());
+            ReportBuildFailure(opt, capture.Text(), e.what(), BUILD_FAILED_ADVICE);
             return 1;
         }
         capture.Restore();

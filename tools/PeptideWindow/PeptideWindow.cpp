@@ -1,6 +1,8 @@
 // PeptideWindow: the peptides of an index inside a mass window, with their proteins,
 // read the way a search program reads them.
+#include "Failures.h"
 #include "LibraryErrors.h"
+#include "StreamRedirect.h"
 #include "Mass2PepFactory.h"
 #include "IndexSource.h"
 #include "MetaReader.h"
@@ -11,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -280,26 +281,30 @@ namespace {
 
 int Run(const COptions &opt, const std::string &strMeta, void (*fnRun)(const COptions &))
 {
-    suitetools::CStderrCapture capture; // the libraries' traces
-    try {
-        fnRun(opt);
-    } catch (const std::exception &e) {
+    using suitetools::CStreamRedirect;
+    CStreamRedirect capture(CStreamRedirect::Stream::Err, CStreamRedirect::Target::Capture); // the libraries' traces
+    // The failure once (the whole trace with --verbose), then what to do.
+    auto fnFailed = [&](const std::exception &e, const std::string &strAdvice) {
         capture.Restore();
         if (opt.bVerbose)
             std::fprintf(stderr, "%s%s\n", capture.Text().c_str(), e.what());
         std::fprintf(stderr, "PeptideWindow: %s\n", suitetools::InnermostFailure(e.what()).c_str());
-        if (std::strstr(e.what(), "not the one the index was built from"))
-            std::fprintf(stderr, "PeptideWindow: the database beside the index changed after the index was built; "
-                                 "rebuild the index with IndexBuild, or put back the database it was built from.\n");
-        else if (opt.bMass2Pep && std::strstr(e.what(), "Can't open index file!"))
-            std::fprintf(stderr, "PeptideWindow: the index has no mass-to-peptide index; build it with "
-                                 "IndexBuild --mass2pep.\n");
-        else
-            std::fprintf(stderr, "PeptideWindow: cannot read the window from %s: check that it is the meta file of "
-                                 "an index built by IndexBuild, with its database file beside it (--verbose shows "
-                                 "the whole trace).\n",
-                         strMeta.c_str());
+        std::fprintf(stderr, "PeptideWindow: %s\n", strAdvice.c_str());
         return 1;
+    };
+    const std::string strUnreadable = "cannot read the window from " + strMeta +
+                                      ": check that it is the meta file of an index built by IndexBuild, with its "
+                                      "database file beside it (--verbose shows the whole trace).";
+    try {
+        fnRun(opt);
+    } catch (const proteomics_sdk::CDatabaseChangedError &e) {
+        return fnFailed(e, "the database beside the index changed after the index was built; rebuild the index with "
+                           "IndexBuild, or put back the database it was built from.");
+    } catch (const proteomics_sdk::CMissingMass2PepError &e) {
+        return fnFailed(e, opt.bMass2Pep ? "the index has no mass-to-peptide index; build it with IndexBuild --mass2pep."
+                                         : strUnreadable);
+    } catch (const std::exception &e) {
+        return fnFailed(e, strUnreadable);
     }
     return 0;
 }

@@ -44,6 +44,11 @@ protected:
 
 std::unique_ptr<CScratchDir> IndexBuildCmd::s_pDir;
 
+bool EndsWith(const std::string &str, const std::string &strEnd)
+{
+    return str.size() >= strEnd.size() && str.compare(str.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
+}
+
 } // namespace
 
 TEST_F(IndexBuildCmd, BuildsBesideTheDatabaseAndSummarises)
@@ -304,6 +309,44 @@ TEST_F(IndexBuildCmd, FailedBuildExitsOneWithTheFailureText)
     EXPECT_NE(run.strOut.find("Empty m_vsDatBlock"), std::string::npos) << run.strOut;
     EXPECT_NE(run.strOut.find("no peptide of the database passes the filter"), std::string::npos);
     EXPECT_FALSE(Exists("tiny.Trypsin.mono.meta"));
+}
+
+// What each program advises depends on the kind of failure, not on its text.
+TEST_F(IndexBuildCmd, FailuresEndWithTheAdviceOfTheirKind)
+{
+    CScratchDir dir;
+    dir.Write("db.fasta", ">A\nPEPTIDEKSAMPLER\n>B\nSAMPLERLVNELTEFAK\n");
+    CRunOptions opt;
+    opt.strCwd = dir.Dir();
+    opt.bMergeErr = true;
+
+    // Any other build failure: a dump whose name is taken by a folder.
+    std::filesystem::create_directory(dir.Path("NP.txt"));
+    CRun run = RunProgram("IndexBuild", {"--quiet", "--dump", "1", "db.fasta"}, opt);
+    EXPECT_EQ(run.nStatus, 1) << run.strOut;
+    EXPECT_TRUE(EndsWith(run.strOut, "IndexBuild: the build failed and no usable index was written; the whole "
+                                     "failure trace is in Peptide2ProDatCreaterDebug.txt (or on the screen with "
+                                     "--verbose).\n"))
+        << run.strOut;
+
+    // The database changed after the build: both readers say so.
+    ASSERT_EQ(RunProgram("IndexBuild", {"--quiet", "db.fasta"}, opt).nStatus, 0);
+    dir.Write("db.fasta", ">A\nPEPTIDEKSAMPLEK\n>B\nSAMPLERLVNELTEFAK\n");
+    const std::string strChanged = "the database beside the index changed after the index was built; rebuild the "
+                                   "index with IndexBuild, or put back the database it was built from.\n";
+    run = RunProgram("PeptideWindow", {"db.Trypsin.mono.meta", "400", "3000"}, opt);
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_TRUE(EndsWith(run.strOut, "PeptideWindow: CIndexSource::CheckIndexSource() The protein database is not "
+                                     "the one the index was built from! (strMetaName = ./db.Trypsin.mono.meta; "
+                                     "strDatabase = ./db; strSourceFile = ./db.Trypsin.mono.meta.source (built from "
+                                     "db))\nPeptideWindow: " + strChanged))
+        << run.strOut;
+    dir.Write("q.pquery", "[query]\npath = " + dir.Dir() +
+                              "\nmeta_name = db.Trypsin.mono.meta\nresult_file = q.txt\nmin_mass = 400\n"
+                              "max_mass = 3000\n");
+    run = RunProgram("IndexPeek", {dir.Path("q.pquery")}, opt);
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_TRUE(EndsWith(run.strOut, "\t  at IndexPeek::main() \n\nIndexPeek: " + strChanged)) << run.strOut;
 }
 
 TEST_F(IndexBuildCmd, Mass2PepWritesThePairsAndCountsThem)
