@@ -9,6 +9,7 @@
 #include "MassPartition.h"
 #include "PepCalcFunc.h"
 #include "ProteinLoader.h"
+#include "RangePipeline.h"
 #include "SortPep.h"
 #include "WorkDir.h"
 
@@ -190,7 +191,6 @@ void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
         CPepCalcFunc calc;
         if (!m_strAAListPath.empty())
             calc = CPepCalcFunc(m_strAAListPath);
-        std::string strSQ;
         // Estimates use the index's own mass kind, so each range's count is the
         // count of peptides its generation finds (monoisotopic estimates of an
         // average-mass build can leave a range empty and fail the build).
@@ -198,44 +198,31 @@ void CPeptide2ProDatCreater::_ComputerPepNum(int64_t &nPepNum)
         m_tRecordOrigin = RoundPepMass(m_pFilter->GetMinPepMass());
         const uint32_t tTop = RoundPepMass(m_pFilter->GetMaxPepMass());
         m_vtRecordBins.assign(tTop >= m_tRecordOrigin ? ((tTop - m_tRecordOrigin) >> RECORD_BIN_SHIFT) + 2 : 0, 0u);
-        if (m_tThreads > 1) {
-            // Each thread counts into its own bins; the sums are the same in any order.
-            struct CState {
-                CCleaveWayDigest digest;
-                std::string strSQ;
-                std::vector<uint32_t> vtBins;
-                std::vector<uint32_t> vtRecordBins;
-            };
-            ForEachProtein(
-                m_tThreads, static_cast<uint32_t>(tProNum),
-                [&] {
-                    return CState{_MakeDigest(calc), std::string(), std::vector<uint32_t>(m_vtPepNum.size(), 0u),
-                                  std::vector<uint32_t>(m_vtRecordBins.size(), 0u)};
-                },
-                [&](CState &st, uint32_t i) {
-                    proLoaderInPep2Pro->ReadProteinSQ(st.strSQ, i);
-                    st.digest.SetRecordMassBins(&st.vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT);
-                    st.digest.Count(st.strSQ, st.vtBins, m_tBinShift);
-                },
-                [&](CState &st) {
-                    for (size_t b = 0; b < m_vtPepNum.size(); ++b)
-                        m_vtPepNum[b] += st.vtBins[b];
-                    for (size_t b = 0; b < m_vtRecordBins.size(); ++b)
-                        m_vtRecordBins[b] += st.vtRecordBins[b];
-                },
-                [&](uint32_t tDone) {
-                    if (tDone < tProNum) // the end is reported once, after the threads
-                        _Progress(EBuildPhase::Count, tDone, tProNum);
-                });
-        } else {
-            CCleaveWayDigest digest = _MakeDigest(calc);
-            digest.SetRecordMassBins(&m_vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT);
-            for (size_t i = 0; i < tProNum; ++i) {
-                _Progress(EBuildPhase::Count, i, tProNum);
-                proLoaderInPep2Pro->ReadProteinSQ(strSQ, i);
-                digest.Count(strSQ, m_vtPepNum, m_tBinShift);
-            }
-        }
+        // Each thread counts into its own bins; the sums are the same in any order.
+        struct CState {
+            CCleaveWayDigest digest;
+            std::string strSQ;
+            std::vector<uint32_t> vtBins;
+            std::vector<uint32_t> vtRecordBins;
+        };
+        ForEachProtein(
+            m_tThreads, static_cast<uint32_t>(tProNum),
+            [&] {
+                return CState{_MakeDigest(calc), std::string(), std::vector<uint32_t>(m_vtPepNum.size(), 0u),
+                              std::vector<uint32_t>(m_vtRecordBins.size(), 0u)};
+            },
+            [&](CState &st, uint32_t i) {
+                proLoaderInPep2Pro->ReadProteinSQ(st.strSQ, i);
+                st.digest.SetRecordMassBins(&st.vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT);
+                st.digest.Count(st.strSQ, st.vtBins, m_tBinShift);
+            },
+            [&](CState &st) {
+                for (size_t b = 0; b < m_vtPepNum.size(); ++b)
+                    m_vtPepNum[b] += st.vtBins[b];
+                for (size_t b = 0; b < m_vtRecordBins.size(); ++b)
+                    m_vtRecordBins[b] += st.vtRecordBins[b];
+            },
+            [&](uint32_t tDone) { _Progress(EBuildPhase::Count, tDone, tProNum); });
         _Progress(EBuildPhase::Count, tProNum, tProNum);
         for (uint32_t t : m_vtPepNum)
             nPepNum += t;

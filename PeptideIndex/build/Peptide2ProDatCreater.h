@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +24,9 @@ namespace PeptideIndex {
 
 class CCleaveWayDigest;
 class CPepCalcFunc;
+class CRangeRun;
+template <class Rec>
+class CRangePipeline;
 
 // The main index builder: digests a protein database, splits the peptides
 // into mass ranges that fit the memory budget, and per range writes the
@@ -218,15 +220,15 @@ private:
     uint64_t m_lWeightless = 0;
     BuildProgressFn m_fnProgress;
     unsigned m_tThreads = 1;
-    // Set while a range file is written beside duplicate removal (on its own
-    // thread, or a step behind on the removal's): the removal tells how far
-    // records are final; the range-file step finishes it.
-    std::function<void(size_t)> m_fnPublish;
-    std::function<void()> m_fnFinishDat;
-    // Set while the bins are sorted just ahead of duplicate removal: the end of
-    // the sorted bin that holds a record (m_pSortAhead owns the sorting).
-    std::function<size_t(size_t)> m_fnSortedUpTo;
-    std::shared_ptr<void> m_pSortAhead;
+    // The range being built, for the length of WritePepMassDat: its sort, the
+    // removal's hand-over to the range file and that file's end (RangePipeline.h).
+    std::unique_ptr<CRangeRun> m_pRange;
+    // The range's pipeline for records of kind Rec; nullptr outside a range.
+    template <class Rec>
+    CRangePipeline<Rec> *_Pipeline();
+    // The range file's records: the rest of them, or all when no range is being built.
+    template <class Rec>
+    void _FinishDat(std::vector<Rec> &vRec, CIndexFile &file);
     // Reports every 4096th item and the last one of a phase.
     void _Progress(EBuildPhase ePhase, size_t tDone, size_t tTotal, size_t tDistinct = 0) const
     {

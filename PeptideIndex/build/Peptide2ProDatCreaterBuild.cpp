@@ -2,9 +2,8 @@
 #include "Peptide2ProDatCreater.h"
 #include "IndexSource.h"
 #include "FreshPages.h"
-#include "MarkedWriter.h"
-#include "MassSort.h"
 #include "ProteinWorkers.h"
+#include "RangePipeline.h"
 #include "RecordLayout.h"
 
 #include "CleaveWayDigest.h"
@@ -36,6 +35,21 @@ const char *const kClass = "CPeptide2ProDatCreater";
 const char *const kUnknown = "Caught an unkown exception!";
 
 } // namespace
+
+template <class Rec>
+CRangePipeline<Rec> *CPeptide2ProDatCreater::_Pipeline()
+{
+    return m_pRange ? m_pRange->Get<Rec>() : nullptr;
+}
+
+template <class Rec>
+void CPeptide2ProDatCreater::_FinishDat(std::vector<Rec> &vRec, CIndexFile &file)
+{
+    if (CRangePipeline<Rec> *pPipeline = _Pipeline<Rec>())
+        pPipeline->Finish(file);
+    else // a step called outside a range
+        CRangePipeline<Rec>::WriteMarked(vRec, file, _RangeFields());
+}
 
 void CPeptide2ProDatCreater::_EmptyContent()
 {
@@ -127,66 +141,46 @@ void CPeptide2ProDatCreater::WritePepMassDat(int nDatFlow, uint32_t tDatNum)
         },
         [&] {
             _Step("WritePepMassDat" + std::to_string(tDatNum), [&] {
-                // The hooks set for this range end with it, whatever happens.
-                struct CResetHooks {
-                    CPeptide2ProDatCreater &self;
-                    ~CResetHooks()
-                    {
-                        self.m_fnPublish = nullptr;
-                        self.m_fnFinishDat = nullptr;
-                        self.m_fnSortedUpTo = nullptr;
-                        self.m_pSortAhead.reset(); // its threads end here, before the records go
-                    }
-                } resetHooks{*this};
                 _EmptyContent();
                 std::string strStem = _DatStem(tDatNum);
                 CIndexFile fileDat;
                 fileDat.Open(strStem + ".pep.ex.dat", "wb");
                 m_fpPep2Pro.Open(strStem + ".pep2pro.dat", "wb");
-                _GenerateRePeptides(nDatFlow);
-                _ShowPeptide();
-                _SortPeptides(nDatFlow);
-                _ShowPeptide();
-                // Without dumps the range file is written while the lists are built: on
-                // its own thread with threads, else a step behind the duplicate removal.
-                std::unique_ptr<CMarkedWriterThread<_PEP_INFO_EX>> pWriter;
-                std::unique_ptr<CMarkedWriterThread<CTagRecord>> pTagWriter;
-                std::unique_ptr<CMarkedWriterInline<_PEP_INFO_EX>> pInline;
-                std::unique_ptr<CMarkedWriterInline<CTagRecord>> pTagInline;
-                auto fnPipeline = [&](auto &pThread, auto &pInl, auto &vRec) {
-                    if (m_tOutTxt != 0 || vRec.empty())
-                        return;
-                    auto fnHook = [&](auto &p) {
-                        p.reset(new typename std::decay_t<decltype(p)>::element_type(vRec, fileDat, _RangeFields()));
-                        m_fnPublish = [&](size_t tFinal) { p->Publish(tFinal); };
-                        m_fnFinishDat = [&] { p->Finish(vRec.size()); };
-                    };
-                    if (m_tThreads > 1)
-                        fnHook(pThread);
-                    else
-                        fnHook(pInl);
+                auto fnRange = [&](auto &vRec) {
+                    using Rec = typename std::decay_t<decltype(vRec)>::value_type;
+                    // The range's pipeline ends with the range, whatever happens: its
+                    // threads stop before the file closes and the next range begins.
+                    CRangeScope range(m_pRange, std::make_unique<CRangeRun>(vRec, _RangeFields()));
+                    _GenerateRePeptides(nDatFlow);
+                    _ShowPeptide();
+                    _SortPeptides(nDatFlow);
+                    _ShowPeptide();
+                    // Without dumps the range file is written while the lists are built: on
+                    // its own thread with threads, else a step behind the duplicate removal.
+                    if (ToBuildFlow(nDatFlow) != BuildFlow::OneByOne && m_tOutTxt == 0 && !vRec.empty())
+                        _Pipeline<Rec>()->WriteBeside(fileDat, m_tThreads > 1);
+                    switch (ToBuildFlow(nDatFlow)) {
+                    case BuildFlow::Sequence:
+                        _DeleteRePeptidesFlow1();
+                        _ShowPeptide();
+                        _AppendDatBlocks(fileDat);
+                        break;
+                    case BuildFlow::Tag:
+                        _DeleteRePeptidesFlow2();
+                        _ShowPeptide();
+                        _AppendDatTagBlocks(fileDat);
+                        break;
+                    case BuildFlow::OneByOne:
+                        _DeleteRePeptidesFlow0();
+                        _ShowPeptide();
+                        _AppendDatBlocks(fileDat);
+                        break;
+                    }
                 };
                 if (ToBuildFlow(nDatFlow) == BuildFlow::Tag)
-                    fnPipeline(pTagWriter, pTagInline, m_vsDatExTagBlock);
-                else if (ToBuildFlow(nDatFlow) == BuildFlow::Sequence)
-                    fnPipeline(pWriter, pInline, m_vsDatBlock);
-                switch (ToBuildFlow(nDatFlow)) {
-                case BuildFlow::Sequence:
-                    _DeleteRePeptidesFlow1();
-                    _ShowPeptide();
-                    _AppendDatBlocks(fileDat);
-                    break;
-                case BuildFlow::Tag:
-                    _DeleteRePeptidesFlow2();
-                    _ShowPeptide();
-                    _AppendDatTagBlocks(fileDat);
-                    break;
-                case BuildFlow::OneByOne:
-                    _DeleteRePeptidesFlow0();
-                    _ShowPeptide();
-                    _AppendDatBlocks(fileDat);
-                    break;
-                }
+                    fnRange(m_vsDatExTagBlock);
+                else
+                    fnRange(m_vsDatBlock);
                 fileDat.Close();
             });
         });
@@ -258,49 +252,35 @@ void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t t
             fnAppend(vLocal);
         vLocal.clear();
     };
-    if (m_tThreads > 1) {
-        struct CState {
-            CCleaveWayDigest digest;
-            std::string strSQ;
-            std::vector<Digested> vLocal;
-        };
-        std::mutex mtxHandOn;
-        ForEachProtein(
-            m_tThreads, tProNum, [&] { return CState{fnMakeDigest(), std::string(), std::vector<Digested>()}; },
-            [&](CState &st, uint32_t i) {
-                proLoaderInPep2Pro->ReadProteinSQ(st.strSQ, i);
-                st.digest.Generate(st.strSQ, st.vLocal, static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i)), i,
-                                   tDatNum);
-                if (st.vLocal.size() >= LOCAL) { // small local buffers keep the budget
-                    std::lock_guard<std::mutex> lock(mtxHandOn);
-                    fnHandOn(st.vLocal);
-                }
-            },
-            [&](CState &st) {
-                std::lock_guard<std::mutex> lock(mtxHandOn);
-                fnHandOn(st.vLocal);
-                m_lWeightless += st.digest.GetWeightlessPeptides();
-            },
-            [&](uint32_t tDone) {
-                if (tDone < tProNum) // the end is reported once, after the threads
-                    _Progress(EBuildPhase::Generate, tDone, tProNum);
-            });
-    } else {
-        CCleaveWayDigest digest = fnMakeDigest();
+    struct CState {
+        CCleaveWayDigest digest;
         std::string strSQ;
         std::vector<Digested> vLocal;
-        uint32_t tPercent = 0;
-        for (uint32_t i = 0; i < tProNum; ++i) {
-            _Progress(EBuildPhase::Generate, i, tProNum);
-            _ShowProcess(tProNum, i, tPercent);
-            proLoaderInPep2Pro->ReadProteinSQ(strSQ, i);
-            digest.Generate(strSQ, vLocal, static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i)), i, tDatNum);
-            if (vLocal.size() >= LOCAL)
-                fnHandOn(vLocal);
-        }
-        fnHandOn(vLocal);
-        m_lWeightless += digest.GetWeightlessPeptides();
-    }
+    };
+    std::mutex mtxHandOn;
+    uint32_t tPercent = 0;
+    ForEachProtein(
+        m_tThreads, tProNum, [&] { return CState{fnMakeDigest(), std::string(), std::vector<Digested>()}; },
+        [&](CState &st, uint32_t i) {
+            proLoaderInPep2Pro->ReadProteinSQ(st.strSQ, i);
+            st.digest.Generate(st.strSQ, st.vLocal, static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i)), i,
+                               tDatNum);
+            if (st.vLocal.size() >= LOCAL) { // small local buffers keep the budget
+                std::lock_guard<std::mutex> lock(mtxHandOn);
+                fnHandOn(st.vLocal);
+            }
+        },
+        [&](CState &st) {
+            std::lock_guard<std::mutex> lock(mtxHandOn);
+            fnHandOn(st.vLocal);
+            m_lWeightless += st.digest.GetWeightlessPeptides();
+        },
+        [&](uint32_t tDone) {
+            _Progress(EBuildPhase::Generate, tDone, tProNum);
+            // The percentage lines read the records held, which other threads change.
+            if (m_tThreads <= 1)
+                _ShowProcess(tProNum, tDone, tPercent);
+        });
     _Progress(EBuildPhase::Generate, tProNum, tProNum);
     if (bLayout) {
         vShared.resize(layout.Close(vShared.data(), m_vtBinStarts));
@@ -322,25 +302,19 @@ void CPeptide2ProDatCreater::_SortPeptides(int nDatFlow)
                 // Each sorting thread has a 2-MB scratch buffer: at most 8 of them (16 MB), and no
                 // more than the cores, where more threads gain nothing.
                 const unsigned tSortThreads = std::min(_CoreThreads(), 8u);
-                auto fnSort = [&](auto &vRec, auto less) {
+                // Bins are sorted just ahead of duplicate removal, except for the one-by-one flow.
+                const bool bAhead = ToBuildFlow(nDatFlow) != BuildFlow::OneByOne;
+                auto fnSort = [&](auto &vRec) {
                     using Rec = typename std::decay_t<decltype(vRec)>::value_type;
-                    if (m_vtBinStarts.empty()) {
-                        SortByMass(vRec, less, tSortThreads);
-                    } else if (ToBuildFlow(nDatFlow) != BuildFlow::OneByOne && !vRec.empty()) {
-                        // Each bin is sorted just before duplicate removal reads it (still in the cache),
-                        // by the removal's thread and tSortThreads - 1 more.
-                        auto pAhead = std::make_shared<CBinSortAhead<Rec, decltype(less)>>(vRec, m_vtBinStarts, less,
-                                                                                          tSortThreads - 1);
-                        m_fnSortedUpTo = [p = pAhead.get()](size_t i) { return p->Ready(i); };
-                        m_pSortAhead = pAhead;
-                    } else {
-                        SortMassBins(vRec, m_vtBinStarts, less, tSortThreads);
-                    }
+                    if (CRangePipeline<Rec> *pPipeline = _Pipeline<Rec>())
+                        pPipeline->Sort(m_vtBinStarts, bAhead, tSortThreads);
+                    else // a step called outside a range
+                        CRangePipeline<Rec>::SortNow(vRec, m_vtBinStarts, tSortThreads);
                 };
                 if (ToBuildFlow(nDatFlow) == BuildFlow::Tag)
-                    fnSort(m_vsDatExTagBlock, SortPepTag());
+                    fnSort(m_vsDatExTagBlock);
                 else
-                    fnSort(m_vsDatBlock, SortPep());
+                    fnSort(m_vsDatBlock);
                 _Progress(EBuildPhase::Sort, tRecords ? tRecords : 1, tRecords ? tRecords : 1);
             });
         });
@@ -391,7 +365,7 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
             m_tPep2ProOffset = 0;
             const uint32_t tTotal = static_cast<uint32_t>(vRec.size());
             uint32_t tPercent = 0;
-            size_t tRep = 0, tPublished = 0;
+            size_t tRep = 0;
             auto fnEndGroup = [&] {
                 if (m_tPep2ProOffset > UINT32_MAX)
                     ThrowErr(CErrInfo(kClass, szStep, "Protein lists pass 4 GB!"));
@@ -403,10 +377,11 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
                 _HandOnPep2Pro(bBatched, fpText.get());
                 ++m_stMetaItem.tUniquePepSQNum;
             };
-            size_t tSorted = m_fnSortedUpTo ? 0 : vRec.size(); // records before it are in order
+            CRangePipeline<Rec> *pPipeline = _Pipeline<Rec>();
+            size_t tSorted = 0; // records before it are in order
             for (size_t k = 0; k < vRec.size(); ++k) {
                 if (k == tSorted)
-                    tSorted = m_fnSortedUpTo(k);
+                    tSorted = pPipeline ? pPipeline->SortedUpTo(k) : vRec.size();
                 _Progress(EBuildPhase::Write, k, vRec.size());
                 _ShowProcess(tTotal, static_cast<uint32_t>(k), tPercent);
                 Rec &rec = vRec[k];
@@ -420,10 +395,8 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
                 if (k > 0)
                     fnEndGroup();
                 tRep = k;
-                if (m_fnPublish && k >= tPublished + 8192) { // the records before k are final
-                    m_fnPublish(k);
-                    tPublished = k;
-                }
+                if (pPipeline)
+                    pPipeline->Passed(k);
                 rec.cMiss |= PEP_UNIQUE_MARK;
                 m_stPep2Pro.tProNum = 1;
                 m_stPep2Pro.vtProID.clear();
@@ -491,27 +464,13 @@ void CPeptide2ProDatCreater::_AppendVPep2ProBlock(CIndexFile &file)
     });
 }
 
-namespace {
-// Writes the representatives (unique mark cleared) as 19-byte records.
-template <class Rec>
-void AppendMarked(std::vector<Rec> &vRec, CIndexFile &file, const CRangeFields &fields)
-{
-    CMarkedWriter<Rec> writer(vRec, file, fields);
-    writer.WriteUpTo(vRec.size());
-    writer.Flush();
-}
-} // namespace
-
 void CPeptide2ProDatCreater::_AppendDatBlocks(CIndexFile &file)
 {
     if (!file.IsOpen())
         ThrowErr(CErrInfo(kClass, "_AppendDatBlocks", "Pointer should not be none!"));
     GuardErr(kClass, "_AppendDatBlocks", "", kUnknown, [&] {
         _Step("_AppendDatBlocks()", [&] {
-            if (m_fnFinishDat) // written while the lists were built: the rest, and its failure
-                std::exchange(m_fnFinishDat, nullptr)();
-            else
-                AppendMarked(m_vsDatBlock, file, _RangeFields());
+            _FinishDat(m_vsDatBlock, file);
         });
     });
 }
@@ -522,10 +481,7 @@ void CPeptide2ProDatCreater::_AppendDatTagBlocks(CIndexFile &file)
         ThrowErr(CErrInfo(kClass, "_AppendDatTagBlocks", "Pointer should not be none!"));
     GuardErr(kClass, "_AppendDatTagBlocks", "", kUnknown, [&] {
         _Step("_AppendDatTagBlocks()", [&] {
-            if (m_fnFinishDat) // written while the lists were built: the rest, and its failure
-                std::exchange(m_fnFinishDat, nullptr)();
-            else
-                AppendMarked(m_vsDatExTagBlock, file, _RangeFields());
+            _FinishDat(m_vsDatExTagBlock, file);
         });
     });
 }

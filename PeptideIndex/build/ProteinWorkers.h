@@ -4,9 +4,11 @@
 // Runs a piece of work for every protein of a database on several threads.
 // Proteins are handed out in blocks; each thread keeps its own worker state
 // (a digestion, a local output) made by fnMake, and fnFlush merges it when
-// the thread is done. The calling thread works too and reports progress
-// between its blocks. The first failure stops the others and is rethrown.
-// With one thread nothing is started and the proteins run in order.
+// the thread is done. The calling thread works too and, before each of its
+// proteins, reports how many are done: with one thread nothing is started,
+// the proteins run in order and protein i is told i, so a single-thread build
+// runs the same loop and reports as a plain one would. The first failure
+// stops the others and is rethrown.
 
 #include <algorithm>
 #include <atomic>
@@ -34,11 +36,12 @@ void ForEachProtein(unsigned tThreads, uint32_t tProNum, Make fnMake, Work fnWor
                 if (tBegin >= tProNum)
                     break;
                 const uint32_t tEnd = std::min(tProNum, tBegin + BLOCK);
-                for (uint32_t i = tBegin; i < tEnd; ++i)
+                for (uint32_t i = tBegin; i < tEnd; ++i) {
+                    if (bReporter) // other threads' blocks, and this block's proteins so far
+                        fnProgress(tDone.load(std::memory_order_relaxed) + (i - tBegin));
                     fnWork(state, i);
-                const uint32_t tNow = tDone.fetch_add(tEnd - tBegin) + (tEnd - tBegin);
-                if (bReporter)
-                    fnProgress(tNow);
+                }
+                tDone.fetch_add(tEnd - tBegin);
             }
             std::lock_guard<std::mutex> lock(mtxFlush);
             fnFlush(state);
