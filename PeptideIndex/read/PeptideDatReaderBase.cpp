@@ -245,22 +245,26 @@ void CPeptideDatReaderBase::_LoadWeights()
         m_vlfWeight.swap(vlf);
 }
 
-void CPeptideDatReaderBase::_CheckPeptide(uint32_t tPos, unsigned char cLen, uint32_t tMass) const
+void CPeptideDatReaderBase::_CheckPeptide(uint32_t tPos, unsigned char cLen, uint32_t tMass, unsigned char cMiss) const
 {
     const _META_HEAD &stHead = m_metaReader.GetMetaHead();
     if (cLen < stHead.tMinLength || (stHead.tMaxLength && cLen > stHead.tMaxLength))
         _Fail("GetByID", "Peptide length lies outside the index's length window!",
               {ErrNum("tPos = ", tPos), ErrNum("cLen = ", cLen), ErrNum("tMinLength = ", stHead.tMinLength),
                ErrNum("tMaxLength = ", stHead.tMaxLength)});
+    if (cMiss > stHead.tMissCleaveSites)
+        _Fail("GetByID", "Missed cleavages exceed the index's limit!",
+              {ErrNum("tPos = ", tPos), ErrNum("cMiss = ", cMiss), ErrNum("tMissCleaveSites = ", stHead.tMissCleaveSites)});
     if (m_vlfWeight.empty())
         return;
     const std::string_view sv = m_pRandomSQReader->PeekPepSQ(tPos, cLen);
     double lf = 0;
     for (char c : sv)
         lf += m_vlfWeight[static_cast<unsigned char>(c)];
-    // The table's masses are recorded to 1e-5 Da: a few units per residue of slack.
-    constexpr double TOLERANCE = 0.002;
-    if (std::fabs(lf - _Mass(tMass)) > TOLERANCE)
+    // The table's masses are recorded to 1e-5 Da, the stored mass is rounded to
+    // it: half a unit per residue and one for the mass, no more.
+    const double lfTolerance = (cLen + 1) * 0.5e-5 + 1e-7;
+    if (std::fabs(lf - _Mass(tMass)) > lfTolerance)
         _Fail("GetByID", "Peptide residues do not weigh its stored mass!",
               {ErrNum("tPos = ", tPos), ErrNum("cLen = ", cLen), "dfMass = " + std::to_string(_Mass(tMass)),
                "dfResidues = " + std::to_string(lf)});
@@ -320,10 +324,11 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ &stPep, uint32_t tSQID)
     return GuardErr(m_szClass, "GetByID", "PEP_SQ", "Caught an unkown exception(PEP_SQ)!", fnContext, [&] {
         _PEP_INFO stInfo;
         GetByID(stInfo, tSQID);
+        _CheckMassOrder();
         // The fetch refuses residues that cross a protein's end; an empty peptide it would return.
         if (stInfo.cLen == 0)
             _Fail("GetByID", "Peptide of length 0!", {ErrNum("tPos = ", stInfo.tPos)});
-        _CheckPeptide(stInfo.tPos, stInfo.cLen, stInfo.tMass);
+        _CheckPeptide(stInfo.tPos, stInfo.cLen, stInfo.tMass, stInfo.cMiss & 0x7F);
         if (m_bSQEX)
             m_pRandomSQReader->ReadPepSQEX(stPep.strSQ, stInfo.tPos, stInfo.cLen);
         else
@@ -345,8 +350,9 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ_EX &stPep, uint32_t tSQID)
         m_tLastSQID = UINT32_MAX;
         _PEP_INFO_EX stInfo;
         GetByID(stInfo, tSQID);
+        _CheckMassOrder();
         const size_t tSQPos = _CheckRecord(stInfo);
-        _CheckPeptide(stInfo.tPos, stInfo.cLen, stInfo.tMass);
+        _CheckPeptide(stInfo.tPos, stInfo.cLen, stInfo.tMass, stInfo.cMiss); // the mark is cleared here
         if (m_bSQEX)
             m_pRandomSQReader->ReadProteinPepSQEX(stPep.strSQ, stInfo.tProID, stInfo.tPos - tSQPos, stInfo.cLen);
         else
@@ -401,7 +407,7 @@ void CPeptideDatReaderBase::_ReadMasses(uint32_t tFirst, uint32_t tCount, std::v
             _ReadMassesFromFiles(id, std::min(MASS_CHUNK, _PepNum() - id), vtChunk);
             for (uint32_t tMass : vtChunk) {
                 if (tMass < tPrev)
-                    _FailMassOrder(static_cast<uint32_t>(vtAll.size()));
+                    _FailMassOrder("GetIDByMass", static_cast<uint32_t>(vtAll.size()));
                 tPrev = tMass;
                 vtAll.push_back(tMass);
             }
@@ -418,12 +424,12 @@ void CPeptideDatReaderBase::_ReadMassesFromFiles(uint32_t tFirst, uint32_t tCoun
         uint32_t tRecord = 0;
         const uint32_t tDatNum = _Locate(tFirst, tRecord);
         const uint32_t tInDat = std::min(tCount, m_metaReader.GetMetaItems()[tDatNum].tUniquePepSQNum - tRecord);
-        m_vcBucket.resize(size_t(tInDat) * PEP_EX_RECORD_SIZE);
-        if (!_ReadDat(tDatNum, _GetPep2ProPosByID(tRecord), m_vcBucket.data(), m_vcBucket.size()))
+        m_vcBucket.resize(size_t(tInDat) * _RecordSize());
+        if (!_ReadDat(tDatNum, uint64_t(_RecordSize()) * tRecord, m_vcBucket.data(), m_vcBucket.size()))
             _Fail("GetIDByMass", "Record lies beyond the end of its file!",
                   {"strFileName = " + _DatPath(tDatNum), ErrNum("tSQID = ", tFirst)});
         for (uint32_t i = 0; i < tInDat; ++i)
-            vtMass.push_back(GetU32LE(&m_vcBucket[size_t(i) * PEP_EX_RECORD_SIZE])); // tMass leads the record
+            vtMass.push_back(GetU32LE(&m_vcBucket[size_t(i) * _RecordSize()])); // tMass leads the record
         tFirst += tInDat;
         tCount -= tInDat;
     }
@@ -452,22 +458,22 @@ uint32_t CPeptideDatReaderBase::_MassBound(uint64_t tTarget, bool bUpper)
                                           m_vtBucket.begin());
 }
 
-void CPeptideDatReaderBase::_FailMassOrder(uint32_t tSQID) const
+void CPeptideDatReaderBase::_FailMassOrder(const char *szMethod, uint32_t tSQID) const
 {
     uint32_t tRecord = 0;
     const uint32_t tDatNum = _Locate(tSQID, tRecord);
-    _Fail("GetIDByMass", "Records out of mass order!",
+    _Fail(szMethod, "Records out of mass order!",
           {"strFileName = " + _DatPath(tDatNum), ErrNum("tSQID = ", tSQID), ErrNum("tRecord = ", tRecord)});
 }
 
-void CPeptideDatReaderBase::_BuildMassSample()
+void CPeptideDatReaderBase::_BuildMassSample(const char *szMethod, bool bKeep)
 {
     const uint32_t tNum = _PepNum();
     const uint32_t tStep = std::max<uint32_t>(SAMPLE_STEP, tNum / MAX_SAMPLES + 1);
     // Built aside and kept only whole: a failure leaves no sample to answer from.
     std::vector<uint32_t> vtSample;
     vtSample.reserve(tNum / tStep + 1);
-    if (m_bKeepMasses) {
+    if (bKeep && m_bKeepMasses) {
         std::vector<uint32_t> vtOne;
         _ReadMasses(0, 1, vtOne); // loads every mass, checking their order
         for (uint64_t id = 0; id < tNum; id += tStep)
@@ -478,7 +484,7 @@ void CPeptideDatReaderBase::_BuildMassSample()
         uint32_t tID = 0, tPrev = 0, tUntilSample = 0;
         auto fnMass = [&](uint32_t tMass) {
             if (tMass < tPrev)
-                _FailMassOrder(tID);
+                _FailMassOrder(szMethod, tID);
             tPrev = tMass;
             if (tUntilSample-- == 0) {
                 vtSample.push_back(tMass);
@@ -492,9 +498,9 @@ void CPeptideDatReaderBase::_BuildMassSample()
             const uint32_t tCount = vstItems[tDatNum].tUniquePepSQNum;
             size_t tSize = 0;
             const unsigned char *p = tCount ? _ViewDat(tDatNum, tSize) : nullptr;
-            if (p && tSize / PEP_EX_RECORD_SIZE >= tCount) {
+            if (p && tSize / _RecordSize() >= tCount) {
                 for (uint32_t k = 0; k < tCount; ++k)
-                    fnMass(GetU32LE(p + size_t(k) * PEP_EX_RECORD_SIZE)); // tMass leads the record
+                    fnMass(GetU32LE(p + size_t(k) * _RecordSize())); // tMass leads the record
                 continue;
             }
             for (uint32_t k = 0; k < tCount; k += MASS_CHUNK) {
@@ -506,6 +512,13 @@ void CPeptideDatReaderBase::_BuildMassSample()
     }
     m_tSampleStep = tStep;
     m_vtMassSample.swap(vtSample);
+}
+
+void CPeptideDatReaderBase::_CheckMassOrder()
+{
+    // Once per Open, as the first lookup does (without keeping every mass).
+    if (m_vtMassSample.empty())
+        _BuildMassSample("GetByID", false);
 }
 
 uint32_t CPeptideDatReaderBase::GetIDByMass(uint32_t tMass)
@@ -520,7 +533,7 @@ uint32_t CPeptideDatReaderBase::GetIDByMass(uint32_t tMass)
     if (!m_metaReader.GetMetaHead().bPep2Pro)
         _Fail("GetIDByMass", "Record kind does not match the index!", {"bPep2Pro = 0"});
     if (m_vtMassSample.empty())
-        _BuildMassSample();
+        _BuildMassSample("GetIDByMass", true);
     // Identifiers [tLower, tUpper) hold the target mass. The binary search
     // below is replayed on identifiers alone: mass(mid) < target exactly when
     // mid < tLower, equal when mid < tUpper. It returns what probing the
@@ -555,6 +568,10 @@ void CPeptideDatReaderBase::_CheckListHolds(const std::vector<uint32_t> &vtList)
     auto fnFile = [&] { return "strFileName = " + _Pep2ProPath(m_stLastPep.cDatNum); };
     const char *pSQ = m_pRandomSQReader->GetSQBuffer();
     const std::string_view svPep(pSQ + m_stLastPep.tPos, m_stLastPep.cLen);
+    // The record names the lowest protein holding its peptide: the list's first.
+    if (vtList.front() != m_stLastPep.tProID)
+        _Fail("GetProIDByPos", "Protein list does not start with the peptide's own protein!",
+              {fnFile(), ErrNum("tProID = ", m_stLastPep.tProID), ErrNum("tFirst = ", vtList.front())});
     bool bOwn = false;
     for (uint32_t tProID : vtList) {
         if (tProID == m_stLastPep.tProID) { // the record's own position was checked when it was read

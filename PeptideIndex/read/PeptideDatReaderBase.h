@@ -33,16 +33,17 @@ namespace PeptideIndex {
 //    (CMetaReader::CheckConsistency), a multiplier other than 100000, a
 //    records file missing or of another size than its item's count.
 //  - A peptide is returned only from a record that describes one: length in
-//    the index's length window, residues inside one protein (in extended
-//    records: the protein the record names) that weigh the stored mass (for
-//    indexes that record their residue masses), the dat number of the file it
-//    lies in. The stored records
-//    (GetByID of _PEP_INFO, _PEP_INFO_EX) are returned as they are.
+//    the index's length window, missed cleavages within its limit, residues
+//    inside one protein (in extended records: the protein the record names)
+//    that weigh the stored mass to the recorded masses' rounding (for indexes
+//    that record their residue masses), the dat number of the file it lies in.
+//    The stored records (GetByID of _PEP_INFO, _PEP_INFO_EX) are returned as
+//    they are.
 //  - A protein list is non-empty, strictly ascending and within the database;
 //    asked for the peptide read last, it lies where that record's list lies
-//    and names the peptide's protein and only proteins holding it.
-//  - GetIDByMass fails on an index whose masses do not ascend (all are read
-//    once, on the first lookup after Open).
+//    and names the peptide's protein first and only proteins holding it.
+//  - GetIDByMass and the peptide reads (_PEP_SQ, _PEP_SQ_EX) fail on an index
+//    whose masses do not ascend (all are read once, on the first of them after Open).
 class CPeptideDatReaderBase : public CRandomPeptideReader {
 public:
     ~CPeptideDatReaderBase() override;
@@ -123,9 +124,10 @@ private:
     // Residue masses the index was weighed with, by byte (from its settings);
     // empty when it does not record them.
     std::vector<double> m_vlfWeight;
-    // Fails unless a peptide's length lies in the index's length window and its
-    // residues weigh its stored mass (where the index records its masses).
-    void _CheckPeptide(uint32_t tPos, unsigned char cLen, uint32_t tMass) const;
+    // Fails unless a peptide's length lies in the index's length window, its
+    // missed cleavages within the index's limit, and its residues weigh its
+    // stored mass (where the index records its masses).
+    void _CheckPeptide(uint32_t tPos, unsigned char cLen, uint32_t tMass, unsigned char cMiss) const;
     void _LoadWeights();
     uint32_t _PepNum() const { return m_metaReader.GetMetaHead().tUniquePepSQNum; }
     // Writes the two out-of-range lines; szWhat follows "Class::".
@@ -143,7 +145,11 @@ private:
     // record's list must be: at 0 for a file's first record, ending where the
     // next record's list starts or, for the last, at the end of the file.
     void _CheckListPlace(uint64_t tPos, uint64_t tEnd);
-    [[noreturn]] void _FailMassOrder(uint32_t tSQID) const;
+    [[noreturn]] void _FailMassOrder(const char *szMethod, uint32_t tSQID) const;
+    size_t _RecordSize() const { return m_metaReader.GetMetaHead().bPep2Pro ? PEP_EX_RECORD_SIZE : PEP_RECORD_SIZE; }
+    // A record moved, or replaced by another peptide's, mostly breaks the mass
+    // order: a peptide is returned only from an index whose masses ascend.
+    void _CheckMassOrder();
     // Per protein of the source: its first residue's position and the end of
     // its residues, taken once at Open so a record check calls nothing.
     void _LoadProteinBounds();
@@ -165,8 +171,9 @@ private:
     std::vector<uint32_t> m_vtAllMass;
     // First identifier whose mass is >= tTarget (bUpper: > tTarget), or the peptide count.
     uint32_t _MassBound(uint64_t tTarget, bool bUpper);
-    // Reads every mass once, failing unless they ascend, and keeps every m_tSampleStep-th.
-    void _BuildMassSample();
+    // Reads every mass once, failing unless they ascend, and keeps every
+    // m_tSampleStep-th (bKeep: and all of them, for a reader that keeps masses).
+    void _BuildMassSample(const char *szMethod, bool bKeep);
 
     // Every m_tSampleStep-th mass, built on the first GetIDByMass after Open; it
     // narrows a lookup to one bucket so a lookup costs one read, not ~log2(N).

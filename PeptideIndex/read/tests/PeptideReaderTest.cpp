@@ -129,9 +129,14 @@ SWritten WriteHandIndex(const std::string &strDir, const SHandIndex &idx, const 
         vstItems.push_back(st);
         tTotal += st.tUniquePepSQNum;
     }
+    uint8_t cMaxMiss = 0; // the limit the records keep to
+    for (const auto &vDat : idx.vvDats)
+        for (const SHandPep &p : vDat)
+            cMaxMiss = std::max<uint8_t>(cMaxMiss, p.cMiss & 0x7F);
     CMetaCreater meta;
     meta.Load(strDir, strDB, "Trypsin");
     meta.SetMultiplier(100000);
+    meta.SetMissCleaves(cMaxMiss);
     meta.SetRPepSQNum(tTotal);
     meta.SetPepSQNum(tTotal);
     meta.SetIdxNum(static_cast<uint8_t>(vstItems.size()));
@@ -153,7 +158,8 @@ SHandIndex TwoDatIndex(bool bPep2Pro = true)
     idx.vstrProteins = PROTEINS;
     idx.bPep2Pro = bPep2Pro;
     idx.vvDats = {
-        {{50012345, 2, 0, 2, 0, {0, 2}}, {60000000, 1, 0, 4, 0x81, {}}, {60000000, 1, 4, 1, 0, {1, 3}}},
+        // The unique mark stays on peptide-only records only, as the builders write them.
+        {{50012345, 0, 0, 2, 0, {0, 2}}, {60000000, 1, 0, 4, uint8_t(bPep2Pro ? 0x01 : 0x81), {}}, {60000000, 1, 4, 1, 0, {1, 3}}},
         {{70000001, 0, 2, 5, 1, {}},
          {80000000, 1, 5, 4, 0, {1, 3}},
          {90000000, 3, 4, 6, 0, {}},
@@ -456,10 +462,16 @@ TEST_P(ReaderTest, MissingListFileFailsNamingIt)
 
 TEST_P(ReaderTest, DatFileShorterThanItsItemFailsOnlyPastTheCut)
 {
-    // Dat 1 keeps 2 of its 5 records and a half, cut after Open (which refuses such a file).
+    // Dat 1 keeps 2 of its 5 records and a half, cut after Open (which refuses
+    // such a file) and after the first read (which reads every mass once, and
+    // fails on a file cut before it).
     auto p = Opened();
-    fs::resize_file(m_w.strStem + "1.pep.ex.dat", 19 * 2 + 10);
     _PEP_SQ_EX st;
+    ASSERT_TRUE(p->GetByID(st, 0));
+    fs::resize_file(m_w.strStem + "1.pep.ex.dat", 19 * 2 + 10);
+    // The mapped reader mapped dat 1 last while reading the masses: a file cut
+    // under a live mapping is not what this is about, so dat 0 is read again first.
+    ASSERT_TRUE(p->GetByID(st, 0));
     ASSERT_TRUE(p->GetByID(st, 4));
     EXPECT_EQ(m_w.vExpect[4].strSQ, st.strSQ);
     for (uint32_t id : {5u, 7u}) {
