@@ -136,6 +136,7 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
         const std::string strMetaPath = m_metaReader.GetWorkDir() + strMetaName;
         m_settings = ReadIndexSettings(strMetaPath);
         _LoadWeights();
+        _LoadMissLimit();
         // The file the index was built from, not another one named like its stem.
         std::unique_ptr<ProteinIndex::CRandomReader> pSQReader(m_proFactory.GetRandomSQReader(eProType));
         pSQReader->Open(strWorkPath, IndexDatabaseName(m_metaReader.GetWorkDir(), m_settings,
@@ -245,6 +246,15 @@ void CPeptideDatReaderBase::_LoadWeights()
         m_vlfWeight.swap(vlf);
 }
 
+void CPeptideDatReaderBase::_LoadMissLimit()
+{
+    const std::string str = m_settings.Get(CIndexSettings::MISSED_CLEAVAGES);
+    char *pEnd = nullptr;
+    const unsigned long ul = std::strtoul(str.c_str(), &pEnd, 10);
+    // Counts above 127 cannot be stored; anything unreadable leaves the check off.
+    m_nMaxMiss = !str.empty() && *pEnd == '\0' && ul <= 127 ? static_cast<int>(ul) : -1;
+}
+
 void CPeptideDatReaderBase::_CheckPeptide(uint32_t tPos, unsigned char cLen, uint32_t tMass, unsigned char cMiss) const
 {
     const _META_HEAD &stHead = m_metaReader.GetMetaHead();
@@ -252,9 +262,9 @@ void CPeptideDatReaderBase::_CheckPeptide(uint32_t tPos, unsigned char cLen, uin
         _Fail("GetByID", "Peptide length lies outside the index's length window!",
               {ErrNum("tPos = ", tPos), ErrNum("cLen = ", cLen), ErrNum("tMinLength = ", stHead.tMinLength),
                ErrNum("tMaxLength = ", stHead.tMaxLength)});
-    if (cMiss > stHead.tMissCleaveSites)
+    if (m_nMaxMiss >= 0 && cMiss > m_nMaxMiss)
         _Fail("GetByID", "Missed cleavages exceed the index's limit!",
-              {ErrNum("tPos = ", tPos), ErrNum("cMiss = ", cMiss), ErrNum("tMissCleaveSites = ", stHead.tMissCleaveSites)});
+              {ErrNum("tPos = ", tPos), ErrNum("cMiss = ", cMiss), ErrNum("missed_cleavages = ", m_nMaxMiss)});
     if (m_vlfWeight.empty())
         return;
     const std::string_view sv = m_pRandomSQReader->PeekPepSQ(tPos, cLen);
@@ -568,10 +578,6 @@ void CPeptideDatReaderBase::_CheckListHolds(const std::vector<uint32_t> &vtList)
     auto fnFile = [&] { return "strFileName = " + _Pep2ProPath(m_stLastPep.cDatNum); };
     const char *pSQ = m_pRandomSQReader->GetSQBuffer();
     const std::string_view svPep(pSQ + m_stLastPep.tPos, m_stLastPep.cLen);
-    // The record names the lowest protein holding its peptide: the list's first.
-    if (vtList.front() != m_stLastPep.tProID)
-        _Fail("GetProIDByPos", "Protein list does not start with the peptide's own protein!",
-              {fnFile(), ErrNum("tProID = ", m_stLastPep.tProID), ErrNum("tFirst = ", vtList.front())});
     bool bOwn = false;
     for (uint32_t tProID : vtList) {
         if (tProID == m_stLastPep.tProID) { // the record's own position was checked when it was read

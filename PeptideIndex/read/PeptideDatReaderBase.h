@@ -33,15 +33,16 @@ namespace PeptideIndex {
 //    (CMetaReader::CheckConsistency), a multiplier other than 100000, a
 //    records file missing or of another size than its item's count.
 //  - A peptide is returned only from a record that describes one: length in
-//    the index's length window, missed cleavages within its limit, residues
-//    inside one protein (in extended records: the protein the record names)
-//    that weigh the stored mass to the recorded masses' rounding (for indexes
-//    that record their residue masses), the dat number of the file it lies in.
+//    the index's length window, residues inside one protein (in extended
+//    records: the protein the record names), the dat number of the file it
+//    lies in; for indexes that record their settings, missed cleavages within
+//    the limit and residues that weigh the stored mass to the recorded
+//    masses' rounding.
 //    The stored records (GetByID of _PEP_INFO, _PEP_INFO_EX) are returned as
 //    they are.
 //  - A protein list is non-empty, strictly ascending and within the database;
 //    asked for the peptide read last, it lies where that record's list lies
-//    and names the peptide's protein first and only proteins holding it.
+//    and names the peptide's protein and only proteins holding it.
 //  - GetIDByMass and the peptide reads (_PEP_SQ, _PEP_SQ_EX) fail on an index
 //    whose masses do not ascend (all are read once, on the first of them after Open).
 class CPeptideDatReaderBase : public CRandomPeptideReader {
@@ -124,9 +125,13 @@ private:
     // Residue masses the index was weighed with, by byte (from its settings);
     // empty when it does not record them.
     std::vector<double> m_vlfWeight;
-    // Fails unless a peptide's length lies in the index's length window, its
-    // missed cleavages within the index's limit, and its residues weigh its
-    // stored mass (where the index records its masses).
+    // Missed cleavages the index was built with (from its settings); -1 when it
+    // does not record them.
+    int m_nMaxMiss = -1;
+    void _LoadMissLimit();
+    // Fails unless a peptide's length lies in the index's length window, and,
+    // where the index records its settings, its missed cleavages lie within
+    // the limit and its residues weigh its stored mass.
     void _CheckPeptide(uint32_t tPos, unsigned char cLen, uint32_t tMass, unsigned char cMiss) const;
     void _LoadWeights();
     uint32_t _PepNum() const { return m_metaReader.GetMetaHead().tUniquePepSQNum; }

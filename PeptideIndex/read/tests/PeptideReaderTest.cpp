@@ -129,14 +129,9 @@ SWritten WriteHandIndex(const std::string &strDir, const SHandIndex &idx, const 
         vstItems.push_back(st);
         tTotal += st.tUniquePepSQNum;
     }
-    uint8_t cMaxMiss = 0; // the limit the records keep to
-    for (const auto &vDat : idx.vvDats)
-        for (const SHandPep &p : vDat)
-            cMaxMiss = std::max<uint8_t>(cMaxMiss, p.cMiss & 0x7F);
     CMetaCreater meta;
     meta.Load(strDir, strDB, "Trypsin");
     meta.SetMultiplier(100000);
-    meta.SetMissCleaves(cMaxMiss);
     meta.SetRPepSQNum(tTotal);
     meta.SetPepSQNum(tTotal);
     meta.SetIdxNum(static_cast<uint8_t>(vstItems.size()));
@@ -158,8 +153,7 @@ SHandIndex TwoDatIndex(bool bPep2Pro = true)
     idx.vstrProteins = PROTEINS;
     idx.bPep2Pro = bPep2Pro;
     idx.vvDats = {
-        // The unique mark stays on peptide-only records only, as the builders write them.
-        {{50012345, 0, 0, 2, 0, {0, 2}}, {60000000, 1, 0, 4, uint8_t(bPep2Pro ? 0x01 : 0x81), {}}, {60000000, 1, 4, 1, 0, {1, 3}}},
+        {{50012345, 2, 0, 2, 0, {0, 2}}, {60000000, 1, 0, 4, 0x81, {}}, {60000000, 1, 4, 1, 0, {1, 3}}},
         {{70000001, 0, 2, 5, 1, {}},
          {80000000, 1, 5, 4, 0, {1, 3}},
          {90000000, 3, 4, 6, 0, {}},
