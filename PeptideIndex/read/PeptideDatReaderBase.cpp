@@ -146,6 +146,14 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
                          m_metaReader.GetWorkDir() + m_metaReader.GetMetaHead().cDBName, *pSQReader);
         m_pRandomSQReader = std::move(pSQReader);
         _LoadProteinBounds();
+        // A meta file that counts fewer ranges than the index has (none at
+        // all: an empty index) would hide the peptides of the others; the
+        // builders remove the files of ranges an index no longer has.
+        const uint32_t tIdxNum = m_metaReader.GetMetaHead().tIdxNum;
+        struct stat st;
+        if (stat(_DatPath(tIdxNum).c_str(), &st) == 0)
+            _Fail("Open", "Records file beyond the meta file's dat count!",
+                  {"strFileName = " + _DatPath(tIdxNum), ErrNum("tIdxNum = ", tIdxNum)});
         _OpenFiles();
         m_bOpen = true;
     });

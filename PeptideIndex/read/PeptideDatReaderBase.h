@@ -31,7 +31,8 @@ namespace PeptideIndex {
 //    running past its file fail; nothing outside a file is ever returned.
 //  - Open refuses a damaged index: a meta file whose parts disagree
 //    (CMetaReader::CheckConsistency), a multiplier other than 100000, a
-//    records file missing or of another size than its item's count.
+//    records file missing or of another size than its item's count, a
+//    records file numbered tIdxNum (a range the meta file does not count).
 //  - A peptide is returned only from a record that describes one: length in
 //    the index's length window, residues inside one protein (in extended
 //    records: the protein the record names), the dat number of the file it

@@ -146,6 +146,11 @@ TEST(ReaderDamageFuzz, InconsistentMetaFailsOpen)
         {"records file longer than its item", {{EX_META, ITEM0 + 4, U32(6)}, {EX_META, HEAD_UNIQUE, U32(42)}}, EProbe::Open},
         // An eighth dat file that does not exist: the disk reader failed at Open, the
         // mapped one only when a read reached it (with "handle invalid" on stdout).
+        // The differential fuzzer's meta file: no ranges and no peptides, so
+        // the index opened as an empty one beside its records files.
+        {"peptide-only: no dat files counted",
+         {{"pep/" + META, 8, U32(0) + U32(0) + U32(0)}, {"pep/" + META, HEAD_IDXNUM, std::string(1, '\0'), 558}},
+         EProbe::Open},
         {"dat file missing",
          {{EX_META, HEAD_IDXNUM, std::string(1, '\x08')},
           {EX_META, ITEM0 + 7 * 20, U32(1) + U32(1) + U32(1) + U32(1000000000) + U32(1100000000)},
