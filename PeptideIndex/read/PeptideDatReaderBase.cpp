@@ -147,13 +147,16 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
         m_pRandomSQReader = std::move(pSQReader);
         _LoadProteinBounds();
         // A meta file that counts fewer ranges than the index has (none at
-        // all: an empty index) would hide the peptides of the others; the
-        // builders remove the files of ranges an index no longer has.
+        // all: an empty index), or names the other record kind, would hide
+        // peptides; IndexBuild removes the range files an index no longer has.
         const uint32_t tIdxNum = m_metaReader.GetMetaHead().tIdxNum;
-        struct stat st;
-        if (stat(_DatPath(tIdxNum).c_str(), &st) == 0)
-            _Fail("Open", "Records file beyond the meta file's dat count!",
-                  {"strFileName = " + _DatPath(tIdxNum), ErrNum("tIdxNum = ", tIdxNum)});
+        for (const char *szExt : {".pep.ex.dat", ".pep.dat"}) {
+            const std::string strPath = m_strPrefix + std::to_string(tIdxNum) + szExt;
+            struct stat st;
+            if (stat(strPath.c_str(), &st) == 0)
+                _Fail("Open", "Records file beyond the meta file's dat count!",
+                      {"strFileName = " + strPath, ErrNum("tIdxNum = ", tIdxNum)});
+        }
         _OpenFiles();
         m_bOpen = true;
     });
