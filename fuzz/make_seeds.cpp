@@ -75,7 +75,8 @@ void BuildPeptideOnly(const std::string &strDir)
         throw std::runtime_error("the peptide-only build failed");
 }
 
-// Keeps only what the readers use: the builders' text twins, logs and listings go.
+// Keeps only what the readers use: the builders' text twins, logs and listings
+// go; the source file stays, as its settings switch on the readers' weighing.
 void Prune(const fs::path &dir)
 {
     for (const auto &entry : fs::directory_iterator(dir)) {
@@ -83,7 +84,7 @@ void Prune(const fs::path &dir)
         auto fnEnds = [&](const std::string &strEnd) {
             return strName.size() > strEnd.size() && strName.compare(strName.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
         };
-        const bool bKeep = strName == "tiny.fasta" || fnEnds(".meta") || fnEnds(".dat") || fnEnds(".idx");
+        const bool bKeep = strName == "tiny.fasta" || fnEnds(".meta") || fnEnds(".meta.source") || fnEnds(".dat") || fnEnds(".idx");
         if (!bKeep)
             fs::remove_all(entry.path());
     }

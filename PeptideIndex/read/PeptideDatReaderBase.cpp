@@ -136,6 +136,7 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
         const std::string strMetaPath = m_metaReader.GetWorkDir() + strMetaName;
         m_settings = ReadIndexSettings(strMetaPath);
         _LoadWeights();
+        _LoadMissLimit();
         // The file the index was built from, not another one named like its stem.
         std::unique_ptr<ProteinIndex::CRandomReader> pSQReader(m_proFactory.GetRandomSQReader(eProType));
         pSQReader->Open(strWorkPath, IndexDatabaseName(m_metaReader.GetWorkDir(), m_settings,
@@ -145,6 +146,17 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
                          m_metaReader.GetWorkDir() + m_metaReader.GetMetaHead().cDBName, *pSQReader);
         m_pRandomSQReader = std::move(pSQReader);
         _LoadProteinBounds();
+        // A meta file that counts fewer ranges than the index has (none at
+        // all: an empty index), or names the other record kind, would hide
+        // peptides; IndexBuild removes the range files an index no longer has.
+        const uint32_t tIdxNum = m_metaReader.GetMetaHead().tIdxNum;
+        for (const char *szExt : {".pep.ex.dat", ".pep.dat"}) {
+            const std::string strPath = m_strPrefix + std::to_string(tIdxNum) + szExt;
+            struct stat st;
+            if (stat(strPath.c_str(), &st) == 0)
+                _Fail("Open", "Records file beyond the meta file's dat count!",
+                      {"strFileName = " + strPath, ErrNum("tIdxNum = ", tIdxNum)});
+        }
         _OpenFiles();
         m_bOpen = true;
     });
@@ -245,13 +257,25 @@ void CPeptideDatReaderBase::_LoadWeights()
         m_vtWeight.swap(vt);
 }
 
-void CPeptideDatReaderBase::_CheckLength(uint32_t tPos, unsigned char cLen) const
+void CPeptideDatReaderBase::_LoadMissLimit()
+{
+    const std::string str = m_settings.Get(CIndexSettings::MISSED_CLEAVAGES);
+    char *pEnd = nullptr;
+    const unsigned long ul = std::strtoul(str.c_str(), &pEnd, 10);
+    // Counts above 127 cannot be stored; anything unreadable leaves the check off.
+    m_nMaxMiss = !str.empty() && *pEnd == '\0' && ul <= 127 ? static_cast<int>(ul) : -1;
+}
+
+void CPeptideDatReaderBase::_CheckLength(uint32_t tPos, unsigned char cLen, unsigned char cMiss) const
 {
     const _META_HEAD &stHead = m_metaReader.GetMetaHead();
     if (cLen < stHead.tMinLength || (stHead.tMaxLength && cLen > stHead.tMaxLength))
         _Fail("GetByID", "Peptide length lies outside the index's length window!",
               {ErrNum("tPos = ", tPos), ErrNum("cLen = ", cLen), ErrNum("tMinLength = ", stHead.tMinLength),
                ErrNum("tMaxLength = ", stHead.tMaxLength)});
+    if (m_nMaxMiss >= 0 && cMiss > m_nMaxMiss)
+        _Fail("GetByID", "Missed cleavages exceed the index's limit!",
+              {ErrNum("tPos = ", tPos), ErrNum("cMiss = ", cMiss), ErrNum("missed_cleavages = ", m_nMaxMiss)});
 }
 
 void CPeptideDatReaderBase::_CheckWeight(std::string_view svResidues, uint32_t tPos, uint32_t tMass) const
@@ -259,13 +283,14 @@ void CPeptideDatReaderBase::_CheckWeight(std::string_view svResidues, uint32_t t
     if (m_vtWeight.empty())
         return;
     // Integer units: the adds do not wait on each other's rounding. The table's
-    // masses are recorded to 1e-5 Da, so each residue may be half a unit off.
+    // masses are recorded to 1e-5 Da and the stored mass is rounded to it: half
+    // a unit per residue and one for the mass, no more.
     const uint32_t *pWeight = m_vtWeight.data();
     uint64_t tSum = 0;
     for (char c : svResidues)
         tSum += pWeight[static_cast<unsigned char>(c)];
-    constexpr uint64_t TOLERANCE = 200; // 0.002 Da
-    if (tSum > tMass + TOLERANCE || tSum + TOLERANCE < tMass)
+    const uint64_t tDiff = tSum > tMass ? tSum - tMass : tMass - tSum;
+    if (2 * tDiff > svResidues.size() + 1)
         _Fail("GetByID", "Peptide residues do not weigh its stored mass!",
               {ErrNum("tPos = ", tPos), "strResidues = " + std::string(svResidues), ErrNum("tMass = ", tMass),
                "tResidueMass = " + std::to_string(tSum)});
@@ -325,10 +350,11 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ &stPep, uint32_t tSQID)
     return GuardErr(m_szClass, "GetByID", "PEP_SQ", "Caught an unkown exception(PEP_SQ)!", fnContext, [&] {
         _PEP_INFO stInfo;
         GetByID(stInfo, tSQID);
+        _CheckMassOrder();
         // The fetch refuses residues that cross a protein's end; an empty peptide it would return.
         if (stInfo.cLen == 0)
             _Fail("GetByID", "Peptide of length 0!", {ErrNum("tPos = ", stInfo.tPos)});
-        _CheckLength(stInfo.tPos, stInfo.cLen);
+        _CheckLength(stInfo.tPos, stInfo.cLen, stInfo.cMiss & 0x7F);
         if (m_bSQEX)
             m_pRandomSQReader->ReadPepSQEX(stPep.strSQ, stInfo.tPos, stInfo.cLen);
         else
@@ -351,8 +377,9 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ_EX &stPep, uint32_t tSQID)
         m_tLastSQID = UINT32_MAX;
         _PEP_INFO_EX stInfo;
         GetByID(stInfo, tSQID);
+        _CheckMassOrder();
         const size_t tSQPos = _CheckRecord(stInfo);
-        _CheckLength(stInfo.tPos, stInfo.cLen);
+        _CheckLength(stInfo.tPos, stInfo.cLen, stInfo.cMiss); // the mark is cleared here
         if (m_bSQEX)
             m_pRandomSQReader->ReadProteinPepSQEX(stPep.strSQ, stInfo.tProID, stInfo.tPos - tSQPos, stInfo.cLen);
         else
@@ -408,7 +435,7 @@ void CPeptideDatReaderBase::_ReadMasses(uint32_t tFirst, uint32_t tCount, std::v
             _ReadMassesFromFiles(id, std::min(MASS_CHUNK, _PepNum() - id), vtChunk);
             for (uint32_t tMass : vtChunk) {
                 if (tMass < tPrev)
-                    _FailMassOrder(static_cast<uint32_t>(vtAll.size()));
+                    _FailMassOrder("GetIDByMass", static_cast<uint32_t>(vtAll.size()));
                 tPrev = tMass;
                 vtAll.push_back(tMass);
             }
@@ -425,12 +452,12 @@ void CPeptideDatReaderBase::_ReadMassesFromFiles(uint32_t tFirst, uint32_t tCoun
         uint32_t tRecord = 0;
         const uint32_t tDatNum = _Locate(tFirst, tRecord);
         const uint32_t tInDat = std::min(tCount, m_metaReader.GetMetaItems()[tDatNum].tUniquePepSQNum - tRecord);
-        m_vcBucket.resize(size_t(tInDat) * PEP_EX_RECORD_SIZE);
-        if (!_ReadDat(tDatNum, _GetPep2ProPosByID(tRecord), m_vcBucket.data(), m_vcBucket.size()))
+        m_vcBucket.resize(size_t(tInDat) * _RecordSize());
+        if (!_ReadDat(tDatNum, uint64_t(_RecordSize()) * tRecord, m_vcBucket.data(), m_vcBucket.size()))
             _Fail("GetIDByMass", "Record lies beyond the end of its file!",
                   {"strFileName = " + _DatPath(tDatNum), ErrNum("tSQID = ", tFirst)});
         for (uint32_t i = 0; i < tInDat; ++i)
-            vtMass.push_back(GetU32LE(&m_vcBucket[size_t(i) * PEP_EX_RECORD_SIZE])); // tMass leads the record
+            vtMass.push_back(GetU32LE(&m_vcBucket[size_t(i) * _RecordSize()])); // tMass leads the record
         tFirst += tInDat;
         tCount -= tInDat;
     }
@@ -459,22 +486,22 @@ uint32_t CPeptideDatReaderBase::_MassBound(uint64_t tTarget, bool bUpper)
                                           m_vtBucket.begin());
 }
 
-void CPeptideDatReaderBase::_FailMassOrder(uint32_t tSQID) const
+void CPeptideDatReaderBase::_FailMassOrder(const char *szMethod, uint32_t tSQID) const
 {
     uint32_t tRecord = 0;
     const uint32_t tDatNum = _Locate(tSQID, tRecord);
-    _Fail("GetIDByMass", "Records out of mass order!",
+    _Fail(szMethod, "Records out of mass order!",
           {"strFileName = " + _DatPath(tDatNum), ErrNum("tSQID = ", tSQID), ErrNum("tRecord = ", tRecord)});
 }
 
-void CPeptideDatReaderBase::_BuildMassSample()
+void CPeptideDatReaderBase::_BuildMassSample(const char *szMethod, bool bKeep)
 {
     const uint32_t tNum = _PepNum();
     const uint32_t tStep = std::max<uint32_t>(SAMPLE_STEP, tNum / MAX_SAMPLES + 1);
     // Built aside and kept only whole: a failure leaves no sample to answer from.
     std::vector<uint32_t> vtSample;
     vtSample.reserve(tNum / tStep + 1);
-    if (m_bKeepMasses) {
+    if (bKeep && m_bKeepMasses) {
         std::vector<uint32_t> vtOne;
         _ReadMasses(0, 1, vtOne); // loads every mass, checking their order
         for (uint64_t id = 0; id < tNum; id += tStep)
@@ -485,7 +512,7 @@ void CPeptideDatReaderBase::_BuildMassSample()
         uint32_t tID = 0, tPrev = 0, tUntilSample = 0;
         auto fnMass = [&](uint32_t tMass) {
             if (tMass < tPrev)
-                _FailMassOrder(tID);
+                _FailMassOrder(szMethod, tID);
             tPrev = tMass;
             if (tUntilSample-- == 0) {
                 vtSample.push_back(tMass);
@@ -499,9 +526,9 @@ void CPeptideDatReaderBase::_BuildMassSample()
             const uint32_t tCount = vstItems[tDatNum].tUniquePepSQNum;
             size_t tSize = 0;
             const unsigned char *p = tCount ? _ViewDat(tDatNum, tSize) : nullptr;
-            if (p && tSize / PEP_EX_RECORD_SIZE >= tCount) {
+            if (p && tSize / _RecordSize() >= tCount) {
                 for (uint32_t k = 0; k < tCount; ++k)
-                    fnMass(GetU32LE(p + size_t(k) * PEP_EX_RECORD_SIZE)); // tMass leads the record
+                    fnMass(GetU32LE(p + size_t(k) * _RecordSize())); // tMass leads the record
                 continue;
             }
             for (uint32_t k = 0; k < tCount; k += MASS_CHUNK) {
@@ -513,6 +540,13 @@ void CPeptideDatReaderBase::_BuildMassSample()
     }
     m_tSampleStep = tStep;
     m_vtMassSample.swap(vtSample);
+}
+
+void CPeptideDatReaderBase::_CheckMassOrder()
+{
+    // Once per Open, as the first lookup does (without keeping every mass).
+    if (m_vtMassSample.empty())
+        _BuildMassSample("GetByID", false);
 }
 
 uint32_t CPeptideDatReaderBase::GetIDByMass(uint32_t tMass)
@@ -527,7 +561,7 @@ uint32_t CPeptideDatReaderBase::GetIDByMass(uint32_t tMass)
     if (!m_metaReader.GetMetaHead().bPep2Pro)
         _Fail("GetIDByMass", "Record kind does not match the index!", {"bPep2Pro = 0"});
     if (m_vtMassSample.empty())
-        _BuildMassSample();
+        _BuildMassSample("GetIDByMass", true);
     // Identifiers [tLower, tUpper) hold the target mass. The binary search
     // below is replayed on identifiers alone: mass(mid) < target exactly when
     // mid < tLower, equal when mid < tUpper. It returns what probing the

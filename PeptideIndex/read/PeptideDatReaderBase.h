@@ -32,18 +32,21 @@ namespace PeptideIndex {
 //    running past its file fail; nothing outside a file is ever returned.
 //  - Open refuses a damaged index: a meta file whose parts disagree
 //    (CMetaReader::CheckConsistency), a multiplier other than 100000, a
-//    records file missing or of another size than its item's count.
+//    records file missing or of another size than its item's count, a
+//    records file numbered tIdxNum (a range the meta file does not count).
 //  - A peptide is returned only from a record that describes one: length in
 //    the index's length window, residues inside one protein (in extended
-//    records: the protein the record names) that weigh the stored mass (for
-//    indexes that record their residue masses), the dat number of the file it
-//    lies in. The stored records
-//    (GetByID of _PEP_INFO, _PEP_INFO_EX) are returned as they are.
+//    records: the protein the record names), the dat number of the file it
+//    lies in; for indexes that record their settings, missed cleavages within
+//    the limit and residues that weigh the stored mass to the recorded
+//    masses' rounding.
+//    The stored records (GetByID of _PEP_INFO, _PEP_INFO_EX) are returned as
+//    they are.
 //  - A protein list is non-empty, strictly ascending and within the database;
 //    asked for the peptide read last, it lies where that record's list lies
 //    and names the peptide's protein and only proteins holding it.
-//  - GetIDByMass fails on an index whose masses do not ascend (all are read
-//    once, on the first lookup after Open).
+//  - GetIDByMass and the peptide reads (_PEP_SQ, _PEP_SQ_EX) fail on an index
+//    whose masses do not ascend (all are read once, on the first of them after Open).
 class CPeptideDatReaderBase : public CRandomPeptideReader {
 public:
     ~CPeptideDatReaderBase() override;
@@ -124,8 +127,14 @@ private:
     // Residue masses the index was weighed with, in mass units by byte (from
     // its settings); empty when it does not record them.
     std::vector<uint32_t> m_vtWeight;
-    // Fails unless a peptide's length lies in the index's length window.
-    void _CheckLength(uint32_t tPos, unsigned char cLen) const;
+    // Missed cleavages the index was built with (from its settings); -1 when it
+    // does not record them.
+    int m_nMaxMiss = -1;
+    void _LoadMissLimit();
+    // Fails unless a peptide's length lies in the index's length window and,
+    // where the index records its settings, its missed cleavages lie within
+    // the limit.
+    void _CheckLength(uint32_t tPos, unsigned char cLen, unsigned char cMiss) const;
     // Fails unless the residues fetched for a record weigh its stored mass
     // (where the index records its masses).
     void _CheckWeight(std::string_view svResidues, uint32_t tPos, uint32_t tMass) const;
@@ -152,7 +161,11 @@ private:
     // record's list must be: at 0 for a file's first record, ending where the
     // next record's list starts or, for the last, at the end of the file.
     void _CheckListPlace(uint64_t tPos, uint64_t tEnd);
-    [[noreturn]] void _FailMassOrder(uint32_t tSQID) const;
+    [[noreturn]] void _FailMassOrder(const char *szMethod, uint32_t tSQID) const;
+    size_t _RecordSize() const { return m_metaReader.GetMetaHead().bPep2Pro ? PEP_EX_RECORD_SIZE : PEP_RECORD_SIZE; }
+    // A record moved, or replaced by another peptide's, mostly breaks the mass
+    // order: a peptide is returned only from an index whose masses ascend.
+    void _CheckMassOrder();
     // Per protein of the source: its first residue's position and the end of
     // its residues, taken once at Open so a record check calls nothing.
     void _LoadProteinBounds();
@@ -174,8 +187,9 @@ private:
     std::vector<uint32_t> m_vtAllMass;
     // First identifier whose mass is >= tTarget (bUpper: > tTarget), or the peptide count.
     uint32_t _MassBound(uint64_t tTarget, bool bUpper);
-    // Reads every mass once, failing unless they ascend, and keeps every m_tSampleStep-th.
-    void _BuildMassSample();
+    // Reads every mass once, failing unless they ascend, and keeps every
+    // m_tSampleStep-th (bKeep: and all of them, for a reader that keeps masses).
+    void _BuildMassSample(const char *szMethod, bool bKeep);
 
     // Every m_tSampleStep-th mass, built on the first GetIDByMass after Open; it
     // narrows a lookup to one bucket so a lookup costs one read, not ~log2(N).

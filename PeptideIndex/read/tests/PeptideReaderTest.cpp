@@ -456,10 +456,16 @@ TEST_P(ReaderTest, MissingListFileFailsNamingIt)
 
 TEST_P(ReaderTest, DatFileShorterThanItsItemFailsOnlyPastTheCut)
 {
-    // Dat 1 keeps 2 of its 5 records and a half, cut after Open (which refuses such a file).
+    // Dat 1 keeps 2 of its 5 records and a half, cut after Open (which refuses
+    // such a file) and after the first read (which reads every mass once, and
+    // fails on a file cut before it).
     auto p = Opened();
-    fs::resize_file(m_w.strStem + "1.pep.ex.dat", 19 * 2 + 10);
     _PEP_SQ_EX st;
+    ASSERT_TRUE(p->GetByID(st, 0));
+    fs::resize_file(m_w.strStem + "1.pep.ex.dat", 19 * 2 + 10);
+    // The mapped reader mapped dat 1 last while reading the masses: a file cut
+    // under a live mapping is not what this is about, so dat 0 is read again first.
+    ASSERT_TRUE(p->GetByID(st, 0));
     ASSERT_TRUE(p->GetByID(st, 4));
     EXPECT_EQ(m_w.vExpect[4].strSQ, st.strSQ);
     for (uint32_t id : {5u, 7u}) {

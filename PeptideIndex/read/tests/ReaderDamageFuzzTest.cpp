@@ -146,6 +146,14 @@ TEST(ReaderDamageFuzz, InconsistentMetaFailsOpen)
         {"records file longer than its item", {{EX_META, ITEM0 + 4, U32(6)}, {EX_META, HEAD_UNIQUE, U32(42)}}, EProbe::Open},
         // An eighth dat file that does not exist: the disk reader failed at Open, the
         // mapped one only when a read reached it (with "handle invalid" on stdout).
+        // The differential fuzzer's meta file: no ranges and no peptides, so
+        // the index opened as an empty one beside its records files.
+        {"peptide-only: no dat files counted",
+         {{"pep/" + META, 8, U32(0) + U32(0) + U32(0)}, {"pep/" + META, HEAD_IDXNUM, std::string(1, '\0'), 558}},
+         EProbe::Open},
+        {"peptide-only: no dat files counted, extended records named",
+         {{"pep/" + META, 8, U32(0) + U32(0) + U32(0)}, {"pep/" + META, HEAD_IDXNUM, std::string("\0\0\0\2", 4), 558}},
+         EProbe::Open},
         {"dat file missing",
          {{EX_META, HEAD_IDXNUM, std::string(1, '\x08')},
           {EX_META, ITEM0 + 7 * 20, U32(1) + U32(1) + U32(1) + U32(1000000000) + U32(1100000000)},
@@ -187,27 +195,43 @@ TEST(ReaderDamageFuzz, DamagedRecordsFail)
     ExpectClearFailures(vCases);
 }
 
-// A stored mass that is not what the residues weigh. Disabled: the readers
-// cannot tell, as an index does not record the amino-acid table it was built
-// with (IndexBuild --aa); weighing with the built-in table would refuse every
-// index built with another one.
-TEST(ReaderDamageFuzz, DISABLED_StoredMassNotTheResiduesMassFails)
+// Records the differential fuzzer answered from: a stored mass or a missed-cleavage
+// count the residues do not bear out (the fixture records its residue masses and
+// limits: GGWK weighs 428.21719 Da, missed cleavages at most 1, and 3 in the
+// peptide-only index).
+TEST(ReaderDamageFuzz, RecordsTheResiduesDoNotBearOutFail)
 {
     std::vector<CCase> vCases;
-    for (bool bSQEX : {false, true}) // 2 Da above what GGWK weighs
-        vCases.push_back({"stored mass not the residues' mass", {{EX_DAT0, REC_MASS, U32(42821719 + 200000)}},
-                          EProbe::Peptide, 0, bSQEX});
+    for (bool bSQEX : {false, true}) {
+        const std::vector<CCase> vEx = {
+            {"stored mass 2 Da above the residues'", {{EX_DAT0, REC_MASS, U32(42821719 + 200000)}}, EProbe::Peptide, 0, bSQEX},
+            // Below the 0.002 Da once allowed, above the recorded masses' rounding.
+            {"stored mass 0.0001 Da above the residues'", {{EX_DAT0, REC_MASS, U32(42821719 + 10)}}, EProbe::Peptide, 0, bSQEX},
+            {"missed cleavages above the limit", {{EX_DAT0, 17, std::string(1, '\2')}}, EProbe::Peptide, 0, bSQEX},
+            {"missed cleavages with the unique mark", {{EX_DAT0, 17, std::string(1, '\x80')}}, EProbe::Peptide, 0, bSQEX},
+            {"peptide-only: missed cleavages above the limit", {{PEP_DAT0, 9, std::string(1, '\x84')}}, EProbe::Peptide, 0, bSQEX},
+        };
+        vCases.insert(vCases.end(), vEx.begin(), vEx.end());
+    }
     ExpectClearFailures(vCases);
 }
 
-// Records out of mass order: lookups must fail rather than bisect them.
-TEST(ReaderDamageFuzz, RecordsOutOfMassOrderFailLookups)
+// Records out of mass order: lookups must fail rather than bisect them, and
+// peptides must not be read from them (the fuzzer's record 3 read as another
+// peptide, a valid one, of the same file).
+TEST(ReaderDamageFuzz, RecordsOutOfMassOrderFail)
 {
-    const std::string strFirst = ReadFile(std::string(SUITE_TESTDATA_DIR) + "/../fuzz/fixture/" + EX_DAT0).substr(0, 19);
-    ExpectClearFailures({
-        {"record 0 of dat 0 copied over record 2 (masses 428, 459, 428, 513 Da)", {{EX_DAT0, 2 * 19, strFirst}}, EProbe::Lookup},
-        {"first mass above the second", {{EX_DAT0, REC_MASS, U32(60000000)}}, EProbe::Lookup},
-    });
+    const std::string strFixture = std::string(SUITE_TESTDATA_DIR) + "/../fuzz/fixture/";
+    const std::string strFirst = ReadFile(strFixture + EX_DAT0).substr(0, 19);
+    const std::string strPepLast = ReadFile(strFixture + PEP_DAT0).substr(40, 10);
+    std::vector<CCase> vCases;
+    for (EProbe eProbe : {EProbe::Lookup, EProbe::Peptide}) {
+        vCases.push_back({"record 0 of dat 0 copied over record 2 (masses 428, 459, 428, 513 Da)",
+                          {{EX_DAT0, 2 * 19, strFirst}}, eProbe, 2});
+        vCases.push_back({"first mass above the second", {{EX_DAT0, REC_MASS, U32(60000000)}}, eProbe, 2});
+    }
+    vCases.push_back({"peptide-only: record 4 copied over record 0", {{PEP_DAT0, 0, strPepLast}}, EProbe::Peptide, 0});
+    ExpectClearFailures(vCases);
 }
 
 // Protein lists that are not a sorted, non-empty list of proteins holding the peptide.
