@@ -1,20 +1,16 @@
 #include "pquery.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "ACEConfigTool.h"
 #include "ErrInfo.h"
+#include "FilePtr.h"
 
 using proteomics_sdk::CErrInfo;
 
 namespace {
 
 const char *const SECTION = "query";
-
-struct CFileCloser {
-    void operator()(std::FILE *fp) const { std::fclose(fp); }
-};
 
 [[noreturn]] void FailWrite(const std::string &strPQueryName)
 {
@@ -54,7 +50,7 @@ void CPQuery::ReadPQuery(const std::string &strPQueryName)
 
 void CPQuery::WritePQuery(const std::string &strPQueryName)
 {
-    std::unique_ptr<std::FILE, CFileCloser> fp(std::fopen(strPQueryName.c_str(), "w"));
+    proteomics_sdk::CFilePtr fp = proteomics_sdk::OpenFilePtr(strPQueryName, "w");
     if (!fp)
         FailWrite(strPQueryName);
     const _PQUERY &st = m_pQueryPara;
@@ -78,7 +74,6 @@ void CPQuery::WritePQuery(const std::string &strPQueryName)
     std::fprintf(f, "show_pep2pro = %u\n", st.tShowPep2Pro);
     std::fprintf(f, "show_sq_ex = %u\n", st.tShowSQEX);
     // A full disk shows only at the flush.
-    const bool bWritten = !std::ferror(f);
-    if (std::fclose(fp.release()) != 0 || !bWritten)
+    if (!proteomics_sdk::CloseFilePtr(fp))
         FailWrite(strPQueryName);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "IndexFileNames.h"
 #include "QueryError.h"
 
 namespace fs = std::filesystem;
@@ -32,20 +33,14 @@ CProtectedFiles::CProtectedFiles(const std::string &strWorkDir, const std::strin
     // The meta name may itself hold a folder.
     const fs::path pathMeta = strWorkDir + strMetaName;
     const std::string strIndexDir = FolderOf(pathMeta), strMeta = pathMeta.filename().string();
-    const std::string strMetaExt = ".meta";
-    std::string strStem = strMeta;
-    const size_t tExt = strStem.size() - std::min(strStem.size(), strMetaExt.size());
-    if (tExt > 0 && strStem.compare(tExt, std::string::npos, strMetaExt) == 0)
-        strStem.erase(tExt);
+    const std::string strStem = PeptideIndex::StemOfMetaName(strMeta);
     const std::string strDB(stHead.cDBName, strnlen(stHead.cDBName, sizeof stHead.cDBName));
-    const std::string strEnzyme(stHead.cEnzyme, strnlen(stHead.cEnzyme, sizeof stHead.cEnzyme));
-    const std::string strBuilt = strDB + "." + strEnzyme;
 
     _AddName(strIndexDir, strMeta, false, "the index's meta file");
     _AddName(strIndexDir, strStem + ".", true, INDEX_FILE);
-    _AddName(strIndexDir, strBuilt + (stHead.bMono ? ".mono." : ".avrg."), true, INDEX_FILE);
+    _AddName(strIndexDir, PeptideIndex::IndexStem("", stHead) + ".", true, INDEX_FILE);
     if (!stHead.bMono) // mass-to-peptide files spell it out
-        _AddName(strIndexDir, strBuilt + ".average.", true, INDEX_FILE);
+        _AddName(strIndexDir, PeptideIndex::Mass2PepIndexStem("", stHead) + ".", true, INDEX_FILE);
     // The readers look for the database under these names, in the work directory.
     for (const char *szSuffix : {"", ".fasta", ".fa"}) {
         _AddName(strWorkDir, strDB + szSuffix, false, DATABASE);

@@ -2,8 +2,9 @@
 #define INDEXPEEK_RESULTFILE_H
 
 #include <cstdio>
-#include <memory>
 #include <string>
+
+#include "FilePtr.h"
 
 // A result file written under a temporary name in its folder and moved into
 // place only when whole: a failed query leaves no half file, and an earlier
@@ -23,14 +24,10 @@ public:
     void Commit();
 
 private:
-    struct CFileCloser {
-        void operator()(std::FILE *fp) const { std::fclose(fp); }
-    };
-
     [[noreturn]] void _Fail(const char *szWhat, int nErrno, const char *szToDo) const;
 
     std::string m_strPath, m_strTemp;
-    std::unique_ptr<std::FILE, CFileCloser> m_fp;
+    proteomics_sdk::CFilePtr m_fp;
     bool m_bCommitted = false;
 };
 

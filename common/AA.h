@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "MassUnit.h"
+
 namespace proteomics_sdk {
 
-// Integer masses are daltons x 100000, truncated. The product is formed in
+// Integer masses are daltons x MASS_MULTIPLIER, truncated. The product is formed in
 // extended precision so that e.g. Asp's single-precision mono mass gives
 // 11502693 exactly; out-of-range masses wrap like the unsigned field does.
 inline uint32_t AAMassToInt(double lfMass)
 {
-    long double x = static_cast<long double>(lfMass) * 100000.0L;
+    long double x = static_cast<long double>(lfMass) * static_cast<long double>(MASS_MULTIPLIER);
     if (!(x > -9.2e18L && x < 9.2e18L))
         return 0;
     return static_cast<uint32_t>(static_cast<int64_t>(x));

@@ -2,6 +2,7 @@
 #define PROTEOMICS_SDK_OPTIONTOOL_H
 
 #include "ErrInfo.h"
+#include "FilePtr.h"
 
 #include <cstdio>
 #include <cstring>
@@ -143,16 +144,14 @@ private:
 
     static bool _ReadFile(const std::string &strFile, std::string &strText)
     {
-        FILE *fp = std::fopen(strFile.c_str(), "r");
+        CFilePtr fp = OpenFilePtr(strFile, "r");
         if (!fp)
             return false;
         char buf[65536];
         size_t tRead;
-        while ((tRead = std::fread(buf, 1, sizeof buf, fp)) > 0)
+        while ((tRead = std::fread(buf, 1, sizeof buf, fp.get())) > 0)
             strText.append(buf, tRead);
-        bool bOk = !std::ferror(fp);
-        std::fclose(fp);
-        return bOk;
+        return CloseFilePtr(fp);
     }
 
     [[noreturn]] static void _ThrowNoFile()

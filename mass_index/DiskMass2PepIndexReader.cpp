@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "FilePtr.h"
 #include "IndexRecordIO.h"
 #include "Mass2PepFiles.h"
 #include "Mass2PepRecords.h"
@@ -12,10 +13,7 @@ namespace {
 
 const char *const CLASS_NAME = "CDiskMass2PepIndexReader";
 
-struct CFileCloser {
-    void operator()(FILE *fp) const { std::fclose(fp); }
-};
-using FilePtr = std::unique_ptr<FILE, CFileCloser>;
+using FilePtr = proteomics_sdk::CFilePtr;
 
 // One stream with its size in entries; seeks only when a read is not the next one.
 class CDiskEntries {

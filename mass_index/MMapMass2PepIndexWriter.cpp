@@ -9,6 +9,8 @@
 
 #include "DecimalLines.h"
 #include "ErrInfo.h"
+#include "FilePtr.h"
+#include "IndexFileNames.h"
 #include "IndexRecordIO.h"
 #include "Mass2PepFiles.h"
 #include "Mass2PepOutFile.h"
@@ -21,10 +23,7 @@ const char *const CLASS_NAME = "CMMapMass2PepIndexWriter";
 const char *const UNKNOWN = "Unknown Error!";
 const size_t READ_RECORDS = 1 << 16; // records per read of a record file
 
-struct CFileCloser {
-    void operator()(FILE *fp) const { std::fclose(fp); }
-};
-using FilePtr = std::unique_ptr<FILE, CFileCloser>;
+using FilePtr = proteomics_sdk::CFilePtr;
 
 // The two text listings of the current dat file; absent when switched off.
 class CListings {
@@ -53,9 +52,9 @@ public:
     {
         if (!On())
             return;
-        if (!m_idx.Flush() || std::fclose(m_fpIdx.release()) != 0)
+        if (!m_idx.Flush() || !proteomics_sdk::CloseFilePtr(m_fpIdx))
             _Fail("idx.txt");
-        if (!m_id.Flush() || std::fclose(m_fpId.release()) != 0)
+        if (!m_id.Flush() || !proteomics_sdk::CloseFilePtr(m_fpId))
             _Fail("id.txt");
     }
 
@@ -104,8 +103,8 @@ void CMMapMass2PepIndexWriter::_WriteIndex(int n)
 {
     const _META_ITEM stItem = m_metaReader.GetMetaItems().at(n);
     const _META_HEAD &stHead = m_metaReader.GetMetaHead();
-    const std::string strRecords = IndexStem(m_metaReader.GetWorkDir(), stHead) + "." + std::to_string(n) +
-                                   (stHead.bPep2Pro ? ".pep.ex.dat" : ".pep.dat");
+    const std::string strRecords =
+        RangeFileName(IndexStem(m_metaReader.GetWorkDir(), stHead), n, RecordsFile(stHead.bPep2Pro));
     const size_t tStride = stHead.bPep2Pro ? PEP_EX_RECORD_SIZE : PEP_RECORD_SIZE;
     const uint32_t tRecords = stItem.tUniquePepSQNum;
 

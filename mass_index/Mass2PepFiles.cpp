@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "ErrInfo.h"
+#include "IndexFileNames.h"
 
 namespace PeptideIndex {
 
@@ -12,8 +13,7 @@ const char *const MASS2PEP_DAT_EXT = ".mass2pep.dat";
 
 std::string Mass2PepStem(const std::string &strWorkDir, const _META_HEAD &stHead, int n)
 {
-    return strWorkDir + stHead.cDBName + "." + stHead.cEnzyme + (stHead.bMono ? ".mono." : ".average.") +
-           std::to_string(n);
+    return RangeStem(Mass2PepIndexStem(strWorkDir, stHead), n);
 }
 
 namespace {

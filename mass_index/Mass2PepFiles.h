@@ -6,7 +6,7 @@
 //   stem(n) + ".mass2pep.dat"  4-byte peptide identifiers, grouped by mass
 // little-endian, no header; the identifiers of idx entry j are dat entries
 // start(j) .. start(j + 1) - 1 (the last entry's run ends with the file).
-// stem(n) = cDBName "." cEnzyme "." ("mono" | "average") "." n.
+// stem(n) = Mass2PepIndexStem "." n (IndexFileNames.h).
 
 #include <cstdint>
 #include <string>

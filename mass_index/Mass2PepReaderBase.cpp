@@ -1,6 +1,7 @@
 #include "Mass2PepReaderBase.h"
 
 #include "ErrInfo.h"
+#include "IndexFileNames.h"
 #include "IndexRecordIO.h"
 #include "Mass2PepFiles.h"
 #include "MetaHead.h"
@@ -72,8 +73,7 @@ CMass2PepFileNames CMass2PepReaderBase::_FileNames(int nDat) const
     CMass2PepFileNames names;
     names.strIdx = strStem + MASS2PEP_IDX_EXT;
     names.strDat = strStem + MASS2PEP_DAT_EXT;
-    names.strRecords = IndexStem(m_metaReader.GetWorkDir(), stHead) + "." + std::to_string(nDat) +
-                       (stHead.bPep2Pro ? ".pep.ex.dat" : ".pep.dat");
+    names.strRecords = RangeFileName(IndexStem(m_metaReader.GetWorkDir(), stHead), nDat, RecordsFile(stHead.bPep2Pro));
     names.tRecordSize = stHead.bPep2Pro ? PEP_EX_RECORD_SIZE : PEP_RECORD_SIZE;
     return names;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "MassUnit.h"
+
 namespace PeptideIndex {
 
 // How a range that reaches the threshold at bin i is closed; the bound is
@@ -31,7 +33,7 @@ struct CMassPartition {
     double lfMinMass = 0.0;
     double lfMaxMass = 0.0;
     uint32_t tBinShift = 20;       // a bin spans 2^tBinShift integer mass units
-    uint32_t tMultiplier = 100000; // integer mass units per dalton
+    uint32_t tMultiplier = proteomics_sdk::MASS_MULTIPLIER;
     uint64_t tBudgetBytes = 0;
     uint64_t tRecordBytes = 1;
     uint64_t tSlack = 0; // records kept free below what the budget holds

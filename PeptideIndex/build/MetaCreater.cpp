@@ -1,6 +1,7 @@
 #include "MetaCreater.h"
 
 #include "ErrInfo.h"
+#include "IndexFileNames.h"
 #include "IndexRecordIO.h"
 #include "WorkDir.h"
 
@@ -97,8 +98,8 @@ _META_ITEM &CMetaCreater::_Item(const char *szMethod, uint32_t tIndex)
 
 void CMetaCreater::_BuildMetaName()
 {
-    m_strMetaName = IndexStem(m_strWorkDir, m_stMetaHead) + ".meta";
-    m_strMetaTxtName = m_strMetaName + ".txt";
+    m_strMetaName = MetaFileName(IndexStem(m_strWorkDir, m_stMetaHead));
+    m_strMetaTxtName = MetaTextName(m_strMetaName);
 }
 
 void CMetaCreater::WriteMeta()

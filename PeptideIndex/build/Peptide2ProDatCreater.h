@@ -173,9 +173,9 @@ private:
     void _CutMassRanges(int nDatFlow);
     void _HandOnPep2Pro(bool bBatched, std::FILE *fpText);
     void _AppendStepLog(const std::string &strText);
-    std::string _DatStem(uint32_t tDatNum) const;
+    std::string _IndexStem() const;
 
-    uint32_t m_tMultiplier = 100000;
+    uint32_t m_tMultiplier = MASS_MULTIPLIER;
     uint32_t m_tCleaveWay = 0;
     std::string m_strAAListPath;
     std::string m_strWorkDir;

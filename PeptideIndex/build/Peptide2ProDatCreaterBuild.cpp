@@ -9,6 +9,7 @@
 #include "CleaveWayDigest.h"
 #include "ErrInfo.h"
 #include "FileHandle.h"
+#include "IndexFileNames.h"
 #include "IndexRecordIO.h"
 #include "PepCalcFunc.h"
 #include "ProteinLoader.h"
@@ -77,9 +78,9 @@ size_t CPeptide2ProDatCreater::_LargestRangeRoom() const
     return tRoom;
 }
 
-std::string CPeptide2ProDatCreater::_DatStem(uint32_t tDatNum) const
+std::string CPeptide2ProDatCreater::_IndexStem() const
 {
-    return IndexStem(m_strWorkDir, m_CMetaCreater.GetMetaHead()) + "." + std::to_string(tDatNum);
+    return IndexStem(m_strWorkDir, m_CMetaCreater.GetMetaHead());
 }
 
 void CPeptide2ProDatCreater::WritePepMassIndexs(int nDatsFlow, int nDatFlow)
@@ -117,7 +118,7 @@ void CPeptide2ProDatCreater::WritePepMassDatsFlow0(int nDatFlow)
                     err.Append(ErrNum("m_tMaxMemorySize = ", m_tMaxMemorySize));
                     ThrowErr(err);
                 }
-                RemoveMetaFiles(IndexStem(m_strWorkDir, m_CMetaCreater.GetMetaHead()));
+                RemoveMetaFiles(_IndexStem());
                 for (size_t i = 0; i < tRanges; ++i) {
                     m_pFilter->SetMinPepMass(m_vdfMassRange[i]);
                     m_pFilter->SetMaxPepMass(m_vdfMassRange[i + 1]);
@@ -142,10 +143,10 @@ void CPeptide2ProDatCreater::WritePepMassDat(int nDatFlow, uint32_t tDatNum)
         [&] {
             _Step("WritePepMassDat" + std::to_string(tDatNum), [&] {
                 _EmptyContent();
-                std::string strStem = _DatStem(tDatNum);
+                const std::string strStem = _IndexStem();
                 CIndexFile fileDat;
-                fileDat.Open(strStem + ".pep.ex.dat", "wb");
-                m_fpPep2Pro.Open(strStem + ".pep2pro.dat", "wb");
+                fileDat.Open(RangeFileName(strStem, tDatNum, ERangeFile::PepEx), "wb");
+                m_fpPep2Pro.Open(RangeFileName(strStem, tDatNum, ERangeFile::Pep2Pro), "wb");
                 auto fnRange = [&](auto &vRec) {
                     using Rec = typename std::decay_t<decltype(vRec)>::value_type;
                     // The range's pipeline ends with the range, whatever happens: its
@@ -505,7 +506,7 @@ void CPeptide2ProDatCreater::_WriteMeta()
             m_CMetaCreater.SetRPepSQNum(static_cast<uint32_t>(m_lTotalPep));
             m_CMetaCreater.SetPepSQNum(static_cast<uint32_t>(m_lTotalUnique));
             // The database the index refers to, then the meta file that makes the index whole.
-            const std::string strMeta = IndexStem(m_CMetaCreater.GetWorkDir(), m_CMetaCreater.GetMetaHead()) + ".meta";
+            const std::string strMeta = MetaFileName(IndexStem(m_CMetaCreater.GetWorkDir(), m_CMetaCreater.GetMetaHead()));
             WriteIndexSource(strMeta, m_CMetaCreater.GetMetaHead().cDBName, *proLoaderInPep2Pro,
                              _Settings().Describe());
             m_CMetaCreater.WriteMeta();

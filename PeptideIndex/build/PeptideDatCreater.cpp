@@ -4,6 +4,7 @@
 #include "DigestSimulator.h"
 #include "ErrInfo.h"
 #include "IndexFile.h"
+#include "IndexFileNames.h"
 #include "IndexSource.h"
 #include "IndexRecordIO.h"
 #include "MassPartition.h"
@@ -77,7 +78,7 @@ bool CPeptideDatCreater::WritePepMassIndexs(int nDatFlow)
     m_CMetaCreater.SetMissCleaves(3);
     m_CMetaCreater.SetPep2Pro(false);
     // The database the index refers to, then the meta file that makes the index whole.
-    const std::string strMeta = IndexStem(m_CMetaCreater.GetWorkDir(), m_CMetaCreater.GetMetaHead()) + ".meta";
+    const std::string strMeta = MetaFileName(IndexStem(m_CMetaCreater.GetWorkDir(), m_CMetaCreater.GetMetaHead()));
     // Generation digests specifically, monoisotopically, with up to 3 missed
     // cleavages and no initiator-methionine step, whatever else was set.
     const _META_HEAD &stHead = m_CMetaCreater.GetMetaHead();
@@ -254,8 +255,7 @@ void CPeptideDatCreater::_AppendMarked(CIndexFile &file)
 bool CPeptideDatCreater::WritePepMassDat(uint32_t tDatNum)
 {
     CIndexFile file;
-    file.Open(IndexStem(m_strWorkDir, m_CMetaCreater.GetMetaHead()) + "." + std::to_string(tDatNum) + ".pep.dat",
-              "wb");
+    file.Open(RangeFileName(IndexStem(m_strWorkDir, m_CMetaCreater.GetMetaHead()), tDatNum, ERangeFile::Pep), "wb");
     _GenerateRePeptides();
     SortByMass(m_vsDatBlock, SortPep());
     _DeleteRePeptides();

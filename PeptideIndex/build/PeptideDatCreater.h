@@ -74,7 +74,7 @@ private:
     void _BuildRanges();
     void _AppendMarked(CIndexFile &file);
 
-    uint32_t m_tMultiplier = 100000;
+    uint32_t m_tMultiplier = MASS_MULTIPLIER;
     uint32_t m_tCleaveWay = 0;
     std::string m_strAAListPath;
     std::string m_strWorkDir;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "IndexFileNames.h"
+
 namespace PeptideIndex {
 
 void ReplaceProteinLoader(ProteinIndex::CRandomReader *&pHandle, const ProteinIndex::CProteinRandomReaderFactory &factory,
@@ -17,8 +19,9 @@ void ReplaceProteinLoader(ProteinIndex::CRandomReader *&pHandle, const ProteinIn
 
 void RemoveMetaFiles(const std::string &strIndexStem)
 {
-    std::remove((strIndexStem + ".meta").c_str());
-    std::remove((strIndexStem + ".meta.txt").c_str());
+    const std::string strMeta = MetaFileName(strIndexStem);
+    std::remove(strMeta.c_str());
+    std::remove(MetaTextName(strMeta).c_str());
 }
 
 } // namespace PeptideIndex

@@ -43,7 +43,9 @@ CDigestWindow CDigestWindow::From(const CPepFilter *pFilter, bool bMaxLenOpen, b
 int64_t ScaledMassSlow(double lfMass, double lfOrigin)
 {
     const long double x =
-        (static_cast<long double>(lfMass) - static_cast<long double>(lfOrigin)) * 100000.0L + 0.5L;
+        (static_cast<long double>(lfMass) - static_cast<long double>(lfOrigin)) *
+            static_cast<long double>(proteomics_sdk::MASS_MULTIPLIER) +
+        0.5L;
     // Only an unfiltered candidate can be negative or absurdly heavy; keep the cast defined.
     if (!(x > -9.2e18L && x < 9.2e18L))
         return 0;

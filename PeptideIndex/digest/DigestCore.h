@@ -6,6 +6,7 @@
 // cleavages. Generating and counting share them, so counts equal records.
 
 #include "Enzyme.h"
+#include "MassUnit.h"
 #include "PepCalcFunc.h"
 #include "PepFilter.h"
 
@@ -33,7 +34,7 @@ struct CDigestWindow {
     static CDigestWindow From(const CPepFilter *pFilter, bool bMaxLenOpen, bool bMaxMassOpen);
 };
 
-// (M - lfOrigin) * 100000 + 0.5 formed in extended precision and truncated toward zero.
+// (M - lfOrigin) * MASS_MULTIPLIER + 0.5 formed in extended precision and truncated toward zero.
 int64_t ScaledMassSlow(double lfMass, double lfOrigin);
 
 // The same value; a double evaluation is within 3e-6 of the extended one for masses
@@ -41,7 +42,7 @@ int64_t ScaledMassSlow(double lfMass, double lfOrigin);
 // (x87 arithmetic and its conversions cost more than the whole candidate test).
 inline int64_t ScaledMass(double lfMass, double lfOrigin)
 {
-    const double x = (lfMass - lfOrigin) * 100000.0 + 0.5;
+    const double x = (lfMass - lfOrigin) * static_cast<double>(proteomics_sdk::MASS_MULTIPLIER) + 0.5;
     if (x >= 0.0 && x < 4.0e9) {
         const int64_t t = static_cast<int64_t>(x);
         const double f = x - static_cast<double>(t);

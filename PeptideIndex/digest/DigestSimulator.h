@@ -68,7 +68,7 @@ public:
                                std::vector<_PEP_INFO_EX_TAG> &vPep, uint32_t tPosBase, uint32_t tProID,
                                uint32_t tDatNum);
 
-    // Adds 1 to vtCounts[k] per peptide, k = ((M - min mass) * 100000 + 0.5) >> tBinShift.
+    // Adds 1 to vtCounts[k] per peptide, k = ((M - min mass) * MASS_MULTIPLIER + 0.5) >> tBinShift.
     // A k past the end of vtCounts is a failure; nothing is written outside the vector.
     void ComputePepNumAtEachMassBin(const std::string &strProteinSQ, const proteomics_sdk::CEnzyme &enzyme,
                                     const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg,

@@ -1,34 +1,15 @@
 #ifndef PEPTIDEINDEX_FILEHANDLE_H
 #define PEPTIDEINDEX_FILEHANDLE_H
 
-#include <cstdio>
-#include <memory>
-#include <string>
+// The stdio owner of the shared header layer, under this library's names.
+#include "FilePtr.h"
 
 namespace PeptideIndex {
 
-// Owner of a stdio stream. Its own close is unchecked: a writer that must
-// know its bytes arrived closes with CloseFilePtr first.
-struct CFileCloser {
-    void operator()(std::FILE *fp) const { std::fclose(fp); }
-};
-using CFilePtr = std::unique_ptr<std::FILE, CFileCloser>;
-
-// Empty when the file cannot be opened (errno tells why).
-inline CFilePtr OpenFilePtr(const std::string &strPath, const char *szMode)
-{
-    return CFilePtr(std::fopen(strPath.c_str(), szMode));
-}
-
-// Closes and empties fp; false when an earlier write or the close failed.
-inline bool CloseFilePtr(CFilePtr &fp)
-{
-    std::FILE *p = fp.release();
-    if (!p)
-        return true;
-    const bool bFailed = std::ferror(p) != 0;
-    return std::fclose(p) == 0 && !bFailed;
-}
+using proteomics_sdk::CFileCloser;
+using proteomics_sdk::CFilePtr;
+using proteomics_sdk::CloseFilePtr;
+using proteomics_sdk::OpenFilePtr;
 
 } // namespace PeptideIndex
 

@@ -9,6 +9,7 @@
 
 #include "ErrInfo.h"
 #include "FileHandle.h"
+#include "IndexFileNames.h"
 
 namespace PeptideIndex {
 
@@ -29,7 +30,7 @@ template <class Error = std::runtime_error>
 
 } // namespace
 
-std::string IndexSourcePath(const std::string &strMetaPath) { return strMetaPath + ".source"; }
+std::string IndexSourcePath(const std::string &strMetaPath) { return SourceFileName(strMetaPath); }
 
 namespace {
 

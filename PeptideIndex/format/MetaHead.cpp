@@ -79,9 +79,4 @@ bool CopyMetaName(char (&cField)[META_NAME_SIZE], const std::string &strName)
     return true;
 }
 
-std::string IndexStem(const std::string &strWorkDir, const _META_HEAD &stHead)
-{
-    return strWorkDir + stHead.cDBName + "." + stHead.cEnzyme + (stHead.bMono ? ".mono" : ".avrg");
-}
-
 } // namespace PeptideIndex

@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "MassUnit.h"
+
 namespace PeptideIndex {
 
 constexpr size_t META_NAME_SIZE = 259; // names of at most 258 characters plus NUL
 constexpr uint32_t META_HEAD_FILE_SIZE = 558;
 constexpr size_t META_ITEM_FILE_SIZE = 20;
-// Integer mass units per dalton: every reader's lookups assume it.
-constexpr uint32_t MASS_MULTIPLIER = 100000;
+using proteomics_sdk::MASS_MULTIPLIER;
 
 struct _META_HEAD {
     uint32_t tOffset = 0;
@@ -53,10 +54,6 @@ void DecodeMetaItem(const unsigned char *p, _META_ITEM &stItem);
 
 // Copies a name into a head field; false (field unchanged) if it does not fit.
 bool CopyMetaName(char (&cField)[META_NAME_SIZE], const std::string &strName);
-
-// Work directory + cDBName + "." + cEnzyme + ".mono" or ".avrg": the common
-// stem of every file of one index. strWorkDir must already be normalised.
-std::string IndexStem(const std::string &strWorkDir, const _META_HEAD &stHead);
 
 } // namespace PeptideIndex
 

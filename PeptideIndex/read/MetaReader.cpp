@@ -164,7 +164,7 @@ void CMetaReader::CheckForReading() const
 {
     CheckConsistency();
     if (m_stMetaHead.tMultiplier != MASS_MULTIPLIER) {
-        CErrInfo err(CLASS_NAME, "CheckForReading", "Mass multiplier is not 100000!");
+        CErrInfo err(CLASS_NAME, "CheckForReading", "Mass multiplier is not " + std::to_string(MASS_MULTIPLIER) + "!");
         err.Append("tMultiplier = " + std::to_string(m_stMetaHead.tMultiplier));
         err.Append("m_strMetaName = " + m_strMetaName);
         proteomics_sdk::ThrowErrAs<proteomics_sdk::CDamagedIndexError>(err);

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "ErrInfo.h"
+#include "IndexFileNames.h"
 #include "IndexRecordIO.h"
 
 namespace PeptideIndex {
@@ -83,12 +84,12 @@ void CPeptideDatReaderBase::_Fail(const char *szMethod, const char *szDetail,
 
 std::string CPeptideDatReaderBase::_DatPath(uint32_t tDatNum) const
 {
-    return m_strPrefix + std::to_string(tDatNum) + (m_metaReader.GetMetaHead().bPep2Pro ? ".pep.ex.dat" : ".pep.dat");
+    return PrefixedRangeFileName(m_strPrefix, tDatNum, RecordsFile(m_metaReader.GetMetaHead().bPep2Pro));
 }
 
 std::string CPeptideDatReaderBase::_Pep2ProPath(uint32_t tDatNum) const
 {
-    return m_strPrefix + std::to_string(tDatNum) + ".pep2pro.dat";
+    return PrefixedRangeFileName(m_strPrefix, tDatNum, ERangeFile::Pep2Pro);
 }
 
 CFilePtr CPeptideDatReaderBase::_OpenDat(uint32_t tDatNum) const
@@ -130,9 +131,7 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
         m_metaReader.Load(strWorkPath, strMetaName);
         m_metaReader.CloseFile(); // head and items are in memory; the handle is not needed
         m_metaReader.CheckForReading();
-        // Meta name = stem + ".meta": dropping its last four characters leaves "stem.".
-        const size_t tLen = strMetaName.size();
-        m_strPrefix = m_metaReader.GetWorkDir() + (tLen >= 4 ? strMetaName.substr(0, tLen - 4) : strMetaName);
+        m_strPrefix = m_metaReader.GetWorkDir() + RangePrefixOfMetaName(strMetaName);
         const std::string strMetaPath = m_metaReader.GetWorkDir() + strMetaName;
         m_settings = ReadIndexSettings(strMetaPath);
         _LoadWeights();

@@ -3,6 +3,8 @@
 #include "BuildPlan.h"
 #include "DatabaseInput.h"
 #include "Failures.h"
+#include "FilePtr.h"
+#include "IndexFileNames.h"
 #include "IndexSettings.h"
 #include "IndexSource.h"
 #include "IndexStaging.h"
@@ -69,7 +71,7 @@ void Configure(Creater &creater, const CBuildPlan &opt, PeptideIndex::CPepFilter
 }
 
 template <class Creater>
-void Collect(const Creater &creater, std::initializer_list<const char *> ilExt, CBuildResult &result)
+void Collect(const Creater &creater, std::initializer_list<PeptideIndex::ERangeFile> ilKinds, CBuildResult &result)
 {
     WarnAboutAccessions(creater.GetProteinReader(), stderr); // shown after the build, as its other warnings
     const PeptideIndex::CMetaCreater &meta = creater.GetMetaCreater();
@@ -78,10 +80,11 @@ void Collect(const Creater &creater, std::initializer_list<const char *> ilExt, 
     result.strWorkDir = meta.GetWorkDir();
     const std::string strStem = PeptideIndex::IndexStem(result.strWorkDir, result.stHead);
     for (size_t i = 0; i < meta.GetMetaItems().size(); ++i)
-        for (const char *sz : ilExt)
-            result.vstrFiles.push_back(strStem + "." + std::to_string(i) + sz);
-    result.vstrFiles.push_back(strStem + ".meta");
-    result.vstrFiles.push_back(strStem + ".meta.txt");
+        for (PeptideIndex::ERangeFile eKind : ilKinds)
+            result.vstrFiles.push_back(PeptideIndex::RangeFileName(strStem, i, eKind));
+    const std::string strMeta = PeptideIndex::MetaFileName(strStem);
+    result.vstrFiles.push_back(strMeta);
+    result.vstrFiles.push_back(PeptideIndex::MetaTextName(strMeta));
     result.lWeightless = creater.GetWeightlessPeptides();
 }
 
@@ -94,7 +97,7 @@ void Build(const CBuildPlan &opt, PeptideIndex::CPepFilter &filter, CBuildResult
         creater.Load(opt.strWorkDir.c_str(), opt.strDBName.c_str(), opt.enzyme.m_strName.c_str(), true,
                      ProteinIndex::Protein_Random_Index_Memory);
         creater.WritePepMassIndexs(1);
-        Collect(creater, {".pep.dat"}, result);
+        Collect(creater, {PeptideIndex::ERangeFile::Pep}, result);
     } else {
         PeptideIndex::CPeptide2ProDatCreater creater;
         Configure(creater, opt, filter);
@@ -105,7 +108,7 @@ void Build(const CBuildPlan &opt, PeptideIndex::CPepFilter &filter, CBuildResult
         creater.Load(opt.strWorkDir.c_str(), opt.strDBName.c_str(), opt.enzyme.m_strName.c_str(), opt.bMono,
                      ProteinIndex::Protein_Random_Index_Memory);
         creater.WritePepMassIndexs(0, BuildFlowNumber(opt.eFlow));
-        Collect(creater, {".pep.ex.dat", ".pep2pro.dat"}, result);
+        Collect(creater, {PeptideIndex::ERangeFile::PepEx, PeptideIndex::ERangeFile::Pep2Pro}, result);
     }
 }
 
@@ -128,7 +131,7 @@ void WriteMass2Pep(const CBuildPlan &opt, CBuildResult &result)
                      nNum, tRecords, tMasses);
         std::fflush(fpScreen);
     });
-    writer.Open(result.strWorkDir, PeptideIndex::IndexStem("", h) + ".meta");
+    writer.Open(result.strWorkDir, PeptideIndex::MetaFileName(PeptideIndex::IndexStem("", h)));
     writer.WriteIndex();
     writer.Close();
     for (int n = 0; n < int(h.tIdxNum); ++n)
@@ -157,10 +160,8 @@ uint32_t IndexedMaxLength(const CBuildPlan &opt)
 void ReportBuildFailure(const CBuildPlan &opt, const std::string &strWritten, const std::string &strTrace,
                         const char *szAdvice)
 {
-    if (FILE *fpLog = std::fopen("Peptide2ProDatCreaterDebug.txt", "a")) {
-        std::fprintf(fpLog, "\nThe build failed:\n%s%s\n", strWritten.c_str(), strTrace.c_str());
-        std::fclose(fpLog);
-    }
+    if (proteomics_sdk::CFilePtr fpLog = proteomics_sdk::OpenFilePtr("Peptide2ProDatCreaterDebug.txt", "a"))
+        std::fprintf(fpLog.get(), "\nThe build failed:\n%s%s\n", strWritten.c_str(), strTrace.c_str());
     if (opt.bVerbose)
         std::fprintf(stderr, "%s%s\n", strWritten.c_str(), strTrace.c_str());
     std::fprintf(stderr, "IndexBuild: %s\n", suitetools::InnermostFailure(strTrace).c_str());
@@ -209,7 +210,7 @@ std::string DescribeSettings(const PeptideIndex::_META_HEAD &h)
 std::string MetaName(const CBuildPlan &opt)
 {
     const bool bMono = opt.bPeptideOnly || opt.bMono;
-    return opt.strDBName + "." + opt.enzyme.m_strName + (bMono ? ".mono" : ".avrg") + ".meta";
+    return PeptideIndex::MetaFileName(PeptideIndex::IndexStem("", opt.strDBName, opt.enzyme.m_strName, bMono));
 }
 
 // The settings an index records; none when they cannot be read (that index
@@ -233,7 +234,7 @@ std::string ReplacedSettings(const PeptideIndex::_META_HEAD &stOld, const Peptid
     if (oldSettings.Empty())
         return DescribeSettings(stOld) != DescribeSettings(result.stHead) ? DescribeSettings(stOld) : "";
     const PeptideIndex::CIndexSettings newSettings =
-        ReadSettingsQuietly(PeptideIndex::IndexStem(result.strWorkDir, result.stHead) + ".meta");
+        ReadSettingsQuietly(PeptideIndex::MetaFileName(PeptideIndex::IndexStem(result.strWorkDir, result.stHead)));
     std::string str;
     for (const std::string &strChange : oldSettings.Differences(newSettings))
         str += (str.empty() ? "" : "; ") + strChange;
@@ -345,7 +346,7 @@ void PrintSummary(const CBuildPlan &opt, const CBuildResult &result, double lfSe
                     result.lfMass2PepSeconds);
     std::printf("files         %zu in %s, %.1f MB\n", result.vstrFiles.size(), result.strWorkDir.c_str(),
                 lBytes / 1e6);
-    std::printf("meta file     %s.meta\n", PeptideIndex::IndexStem(result.strWorkDir, h).c_str());
+    std::printf("meta file     %s\n", PeptideIndex::MetaFileName(PeptideIndex::IndexStem(result.strWorkDir, h)).c_str());
     if (!result.strReplaced.empty())
         std::printf("replaced      an index of the same name built with other settings: %s\n",
                     result.strReplaced.c_str());
@@ -473,7 +474,7 @@ int main(int argc, char **argv)
     try {
         const PeptideIndex::_META_HEAD &h = result.stHead;
         const std::string strStem = PeptideIndex::IndexStem("", h);
-        const std::string strMass2PepStem = std::string(h.cDBName) + "." + h.cEnzyme + (h.bMono ? ".mono" : ".average");
+        const std::string strMass2PepStem = PeptideIndex::Mass2PepIndexStem("", h);
         std::lock_guard<std::mutex> lock(pInterrupt->Guard()); // an interruption waits for the whole move
         pStaging->Commit(strStem, strMass2PepStem);
         for (std::string &str : result.vstrFiles)

@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "IndexFileNames.h"
+#include "Mass2PepFiles.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -78,7 +81,7 @@ std::vector<std::string> CIndexStaging::Commit(const std::string &strStem, const
     for (const fs::directory_entry &entry : fs::directory_iterator(m_strDir, ec))
         if (entry.path().string() != m_strLink)
             vstrNames.push_back(entry.path().filename().string());
-    const std::string strMeta = strStem + ".meta";
+    const std::string strMeta = PeptideIndex::MetaFileName(strStem);
     std::stable_partition(vstrNames.begin(), vstrNames.end(), [&](const std::string &s) { return s != strMeta; });
 
     std::vector<std::string> vstrMoved;
@@ -97,11 +100,11 @@ std::vector<std::string> CIndexStaging::Commit(const std::string &strStem, const
         if (setNew.count(strName))
             continue;
         bool bOld = false;
-        for (const char *szExt : {".pep.ex.dat", ".pep2pro.dat", ".pep.dat"})
-            bOld = bOld || IsRangeFile(strName, strStem, szExt);
-        for (const char *szExt : {".mass2pep.idx", ".mass2pep.dat"})
+        for (PeptideIndex::ERangeFile eKind : PeptideIndex::ALL_RANGE_FILES)
+            bOld = bOld || IsRangeFile(strName, strStem, PeptideIndex::RangeFileExt(eKind));
+        for (const char *szExt : {PeptideIndex::MASS2PEP_IDX_EXT, PeptideIndex::MASS2PEP_DAT_EXT})
             bOld = bOld || IsRangeFile(strName, strMass2PepStem, szExt);
-        bOld = bOld || strName == strStem + ".meta.source";
+        bOld = bOld || strName == PeptideIndex::SourceFileName(strMeta);
         if (bOld) {
             std::error_code ecRemove;
             fs::remove(entry.path(), ecRemove);
