@@ -187,19 +187,6 @@ TEST(ReaderDamageFuzz, DamagedRecordsFail)
     ExpectClearFailures(vCases);
 }
 
-// A stored mass that is not what the residues weigh. Disabled: the readers
-// cannot tell, as an index does not record the amino-acid table it was built
-// with (IndexBuild --aa); weighing with the built-in table would refuse every
-// index built with another one.
-TEST(ReaderDamageFuzz, DISABLED_StoredMassNotTheResiduesMassFails)
-{
-    std::vector<CCase> vCases;
-    for (bool bSQEX : {false, true}) // 2 Da above what GGWK weighs
-        vCases.push_back({"stored mass not the residues' mass", {{EX_DAT0, REC_MASS, U32(42821719 + 200000)}},
-                          EProbe::Peptide, 0, bSQEX});
-    ExpectClearFailures(vCases);
-}
-
 // Records out of mass order: lookups must fail rather than bisect them.
 TEST(ReaderDamageFuzz, RecordsOutOfMassOrderFailLookups)
 {
