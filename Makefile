@@ -1,12 +1,13 @@
 # Set-up and everyday entry points. Each installs what a fresh Debian machine lacks, then builds.
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 PACKAGES := cmake g++ make libace-dev libgtest-dev mmseqs2-examples emboss-test pkg-config dpkg-dev file zlib1g-dev
 DB_GZ := /usr/share/doc/mmseqs2/example-data/DB.fasta.gz
 DEMO_DIR ?= $(BUILD_DIR)/demo
 
-.PHONY: all deps build test test-asan demo install-check package clean fuzz
+.PHONY: all deps build test test-long test-asan test-tsan demo install-check package clean fuzz
 
 all: build
 
@@ -22,14 +23,29 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The tests on the whole proteome (label "long") run only with test-long.
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE long
+
+test-long: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L long
 
 # Unit tests under AddressSanitizer + UndefinedBehaviorSanitizer (long-running tests left out).
 test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -LE long
+
+# The tests that start threads (the builders' --threads; IndexBuild uses the machine's cores by
+# default), under ThreadSanitizer; a report fails the test.
+TSAN_TESTS := PeptideIndex_BuilderThreadsTest PeptideIndex_BuilderBatchTest PeptideIndex_BuilderTest \
+              PeptideIndex_RangePipelineTest PeptideIndex_MassSortTest PeptideIndex_RecordLayoutTest \
+              IndexBuild_IndexBuildTest IndexBuild_IndexStagingTest IndexBuild_ProgressTest
+test-tsan: deps
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Release -DTSAN=ON >/dev/null
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS="second_deadlock_stack=1 $$TSAN_OPTIONS" \
+	  ctest --output-on-failure -j $(JOBS) -LE long -R "^($$(echo $(TSAN_TESTS) | tr ' ' '|'))$$"
 
 # Install into a temporary prefix and build the example consumer against it only.
 install-check: build
@@ -80,4 +96,4 @@ fuzz: deps
 	if [ -n "$$failed" ]; then echo "Fuzzing found faults in:$$failed"; exit 1; fi
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR)

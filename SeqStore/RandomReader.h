@@ -19,6 +19,8 @@ enum ProteinRandomReaderType {
 // position. Positions address one residue space in which every protein is
 // preceded by an 8-byte gap, so GetProteinSQPos(i) == GetProteinPos(i) + 8.
 // Every failure is a std::runtime_error (text also written to stderr).
+// Thread safety: after Open, the const operations may run on several threads at
+// once (a build's threads share one reader); Open may not run beside them.
 class CRandomReader {
 public:
     virtual ~CRandomReader() = default;
@@ -43,7 +45,9 @@ public:
     size_t GetSQBufferSize() const { return m_tSQSize; }
     // A 64-bit digest of the whole residue space (residues, protein bounds):
     // tells an index whether the database is still the one it was built from.
-    // Computed once per Open, on first use.
+    // Computed once per Open, on first use. The cache is unguarded: the first
+    // call must not run beside another one (the builders and readers make it
+    // from one thread).
     uint64_t GetResidueChecksum() const;
     // The database file the last Open read (empty before one).
     const std::string &GetDBPath() const { return m_strDBPath; }

@@ -4,6 +4,9 @@
 # semi-specific index, and 1-Da window queries with both readers.
 # Usage: bench/mass2pep_bench.sh BUILD_DIR [WORK_DIR]
 set -euo pipefail
+# Benchmarks are built only on request (BENCH=ON).
+cmake -S "$(dirname "$0")/.." -B "$1" -DBENCH=ON >/dev/null
+cmake --build "$1" -j2 --target mass2pep_bench IndexBuild >/dev/null
 BIN=$(cd "$1/bin" && pwd)
 WORK=${2:-/tmp/mass2pep_bench}
 DB_GZ=/usr/share/doc/mmseqs2/example-data/DB.fasta.gz

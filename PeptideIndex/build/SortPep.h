@@ -9,7 +9,8 @@
 namespace PeptideIndex {
 
 // Protein readers of the latest Load of each builder class; the comparators
-// read peptide letters through them, so one build per class runs at a time.
+// read peptide letters through them, so one build per class runs at a time in
+// a process. A build's threads only read them (set before they start).
 extern ProteinIndex::CRandomReader *proLoaderInPep2Pro;
 extern ProteinIndex::CRandomReader *proLoader;
 

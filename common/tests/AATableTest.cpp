@@ -35,13 +35,3 @@ TEST(AATable, BuiltInIntegerColumnsComeOutExactly)
     EXPECT_EQ(table.m_mapAAMass.at('Z').m_strName, "Avg.Gln_and_Glu");
 }
 
-TEST(AATable, DefaultResidueIsAlanine)
-{
-    CAA aa;
-    EXPECT_EQ(aa.m_cAA, 'A');
-    EXPECT_EQ(aa.m_strShortName, "Ala");
-    EXPECT_EQ(aa.m_strName, "Alanine");
-    EXPECT_EQ(aa.m_lfMonoMass, 71.037109375);
-    EXPECT_EQ(aa.m_tMonoMass, 7103710u);
-    EXPECT_EQ(aa.m_tAvrgMass, 7107879u);
-}

@@ -2,12 +2,16 @@
 
 #include "DigestSimulator.h"
 #include "DigestTestUtil.h"
+#include "EnzymeTable.h"
 #include "FailureCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace PeptideIndex;
 using proteomics_sdk::CEnzyme;
@@ -68,6 +72,63 @@ TEST_F(DigestSpecific, TrypsinOnMKARWithAndWithoutTheMethionine)
     EXPECT_EQ(vEx[4].tProID, 7u);
     EXPECT_EQ(vEx[4].cDatNum, 2); // range number modulo 256
     EXPECT_TRUE(m_sim.GetvSubPeptides().empty()) << "every routine empties the simulator's own list";
+}
+
+// Each built-in enzyme by name, against peptides written out by hand from its
+// textbook rule (no missed cleavages), so a wrong residue, side or blocking
+// residue in the table shows. Human ubiquitin (76 residues; lysines 6, 11, 27,
+// 29, 33, 48, 63) carries every cut residue but W, and an E-P; the peptides
+// bradykinin, substance P and bovine beta-casomorphin-7 carry R-P, K-P, Y-P, F-P.
+TEST_F(DigestSpecific, BuiltInEnzymesCutRealSequencesAsTextbooksSay)
+{
+    const std::string kUbiquitin = "MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG";
+    const std::string kBradykinin = "RPPGFSPFR";
+    const std::string kSubstanceP = "RPKPQQFFGLM";
+    const std::string kCasomorphin = "YPFPGPI";
+    const struct Case {
+        const char *szEnzyme;
+        const std::string &strSQ;
+        std::vector<std::string> vExpect;
+    } cases[] = {
+        {"Trypsin", kUbiquitin, {"MQIFVK", "TLTGK", "TITLEVEPSDTIENVK", "AK", "IQDK", "EGIPPDQQR", "LIFAGK", "QLEDGR",
+                                 "TLSDYNIQK", "ESTLHLVLR", "LR", "GG"}},
+        {"Trypsin", kBradykinin, {"RPPGFSPFR"}},
+        {"Trypsin", kSubstanceP, {"RPKPQQFFGLM"}},
+        {"Trypsin_P", kUbiquitin, {"MQIFVK", "TLTGK", "TITLEVEPSDTIENVK", "AK", "IQDK", "EGIPPDQQR", "LIFAGK", "QLEDGR",
+                                   "TLSDYNIQK", "ESTLHLVLR", "LR", "GG"}},
+        {"Trypsin_P", kBradykinin, {"R", "PPGFSPFR"}},
+        {"Trypsin_P", kSubstanceP, {"R", "PK", "PQQFFGLM"}},
+        {"LysC", kUbiquitin, {"MQIFVK", "TLTGK", "TITLEVEPSDTIENVK", "AK", "IQDK", "EGIPPDQQRLIFAGK", "QLEDGRTLSDYNIQK",
+                              "ESTLHLVLRLRGG"}},
+        {"LysC", kSubstanceP, {"RPKPQQFFGLM"}},
+        {"LysN", kUbiquitin, {"MQIFV", "KTLTG", "KTITLEVEPSDTIENV", "KA", "KIQD", "KEGIPPDQQRLIFAG", "KQLEDGRTLSDYNIQ",
+                              "KESTLHLVLRLRGG"}},
+        {"LysN", kSubstanceP, {"RP", "KPQQFFGLM"}},
+        {"ArgC", kUbiquitin, {"MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQR", "LIFAGKQLEDGR", "TLSDYNIQKESTLHLVLR", "LR",
+                              "GG"}},
+        {"ArgC", kBradykinin, {"RPPGFSPFR"}},
+        {"AspN", kUbiquitin, {"MQIFVKTLTGKTITLEVEPS", "DTIENVKAKIQ", "DKEGIPP", "DQQRLIFAGKQLE", "DGRTLS",
+                              "DYNIQKESTLHLVLRLRGG"}},
+        {"GluC", kUbiquitin, {"MQIFVKTLTGKTITLE", "VEPSDTIE", "NVKAKIQDKE", "GIPPDQQRLIFAGKQLE", "DGRTLSDYNIQKE",
+                              "STLHLVLRLRGG"}},
+        {"Chymotrypsin", kUbiquitin, {"MQIF", "VKTL", "TGKTITL", "EVEPSDTIENVKAKIQDKEGIPPDQQRL", "IF", "AGKQL",
+                                      "EDGRTL", "SDY", "NIQKESTL", "HL", "VL", "RL", "RGG"}},
+        {"Chymotrypsin", kSubstanceP, {"RPKPQQF", "F", "GL", "M"}},
+        {"Chymotrypsin", kCasomorphin, {"YPFPGPI"}},
+    };
+    std::set<std::string> setCovered;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.szEnzyme) + " on " + c.strSQ);
+        CEnzyme enzyme;
+        ASSERT_TRUE(proteomics_sdk::FindEnzyme(c.szEnzyme, enzyme));
+        m_sim.DigestPros(c.strSQ, enzyme, m_calc, true, 0, nullptr);
+        std::vector<std::string> vGot;
+        for (const _PEP_INFO &pep : m_sim.GetvSubPeptides())
+            vGot.push_back(c.strSQ.substr(pep.tPos, pep.cLen));
+        EXPECT_EQ(vGot, c.vExpect);
+        setCovered.insert(c.szEnzyme);
+    }
+    EXPECT_EQ(setCovered.size(), proteomics_sdk::BuiltInEnzymes().size()) << "every built-in enzyme has a row";
 }
 
 TEST_F(DigestSpecific, CutListCases)

@@ -75,53 +75,63 @@ TEST_F(IndexBuildCmd, BuildsBesideTheDatabaseAndSummarises)
 
 TEST_F(IndexBuildCmd, UsageErrorsWriteNothing)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"missing.fasta"},
-        {"--bogus", "mini.fasta"},
-        {"--enzyme", "Pepsin", "mini.fasta"},
-        {"--cleave", "K", "--enzyme-name", "../evil", "mini.fasta"},
-        {"--cleave", "K", "--enzyme-name", "..", "mini.fasta"},
-        {"--cleave", "K", "mini.fasta"},
-        {"--cleave-way", "non", "--flow", "sequence", "mini.fasta"},
-        {"--min-mass", "300", "mini.fasta"},
-        {"--min-mass", "5000", "--max-mass", "4000", "mini.fasta"},
-        {"--max-len", "101", "mini.fasta"},
-        {"--memory", "0", "mini.fasta"},
-        {"--memory", "5000", "mini.fasta"},
-        {"--peptide-only", "--average", "mini.fasta"},
-        {"--aa", "/nonexistent/aa.ini", "mini.fasta"},
-        {"bad name.fasta"},
-        {"--missed"},
-        {"--enzyme", "", "mini.fasta"},
-        {"--cleave", "K1", "--enzyme-name", "X", "mini.fasta"},
-        {"--aa", "empty.ini", "mini.fasta"}, // no residue entry: an index of wrong masses
-        {"--aa", "negative.ini", "mini.fasta"}, // a mass no residue has
-        {"--aa", "huge.ini", "mini.fasta"},
+    // Each refusal says what is wrong in one line, then points to --help; the
+    // table's masses are a fault of the file, not of the command line.
+    const std::string kTry = "\nTry 'IndexBuild --help'.\n";
+    const std::string kNameForm = " may only contain letters, digits, '_', '-' and '.'";
+    const struct Case {
+        std::vector<std::string> vArgs;
+        std::string strOut;
+    } cases[] = {
+        {{}, "no DATABASE given" + kTry},
+        {{"missing.fasta"}, "cannot find the database file missing.fasta" + kTry},
+        {{"--bogus", "mini.fasta"}, "unknown option --bogus" + kTry},
+        {{"--enzyme", "Pepsin", "mini.fasta"}, "unknown enzyme Pepsin (see --help)" + kTry},
+        {{"--cleave", "K", "--enzyme-name", "../evil", "mini.fasta"}, "enzyme name '../evil'" + kNameForm + kTry},
+        {{"--cleave", "K", "--enzyme-name", "..", "mini.fasta"}, "enzyme name '..'" + kNameForm + kTry},
+        {{"--cleave", "K", "mini.fasta"}, "a custom enzyme needs --cleave RESIDUES and --enzyme-name NAME" + kTry},
+        {{"--cleave-way", "non", "--flow", "sequence", "mini.fasta"},
+         "non-specific digestion is only built by the tag flow (--flow tag)" + kTry},
+        {{"--min-mass", "300", "mini.fasta"}, "--min-mass must be a number of daltons from 400 to 10000, not '300'" + kTry},
+        {{"--min-mass", "5000", "--max-mass", "4000", "mini.fasta"}, "the minimum of a window exceeds its maximum" + kTry},
+        {{"--max-len", "101", "mini.fasta"}, "--max-len must be a whole number from 4 to 100, not '101'" + kTry},
+        {{"--memory", "0", "mini.fasta"}, "--memory must be a whole number of MiB from 1 to 4095, not '0'" + kTry},
+        {{"--memory", "5000", "mini.fasta"}, "--memory must be a whole number of MiB from 1 to 4095, not '5000'" + kTry},
+        {{"--peptide-only", "--average", "mini.fasta"},
+         "--peptide-only builds specific, monoisotopic peptides with up to 3 missed cleavages; drop --average, "
+         "--cleave-way, --missed and --flow" + kTry},
+        {{"--aa", "/nonexistent/aa.ini", "mini.fasta"}, "cannot find the amino-acid table /nonexistent/aa.ini" + kTry},
+        {{"bad name.fasta"}, "database name 'bad name'" + kNameForm + "; rename the file" + kTry},
+        {{"--missed"}, "option --missed needs a value" + kTry},
+        {{"--enzyme", "", "mini.fasta"}, "--enzyme must be an enzyme name (see --help), not ''" + kTry},
+        {{"--cleave", "K1", "--enzyme-name", "X", "mini.fasta"}, "--cleave must be residue letters, e.g. KR, not 'K1'" + kTry},
+        // No residue entry: an index of wrong masses.
+        {{"--aa", "empty.ini", "mini.fasta"},
+         "no residue entry could be read from empty.ini (not an aa.ini with an [aa] section and nameN keys?)" + kTry},
+        // A mass no residue has: the message names the file, the line and the value.
+        {{"--aa", "negative.ini", "mini.fasta"},
+         "negative.ini: line 4 (K=Lys Lysine -128.09496 128.1741 0): monoisotopic mass -128.09496 is no residue "
+         "mass (0 to 5000 Da); correct that line, nothing was built\n"},
+        {{"--aa", "huge.ini", "mini.fasta"},
+         "huge.ini: line 4 (K=Lys Lysine 128.09496 12817410 0): average mass 12817410 is no residue mass (0 to "
+         "5000 Da); correct that line, nothing was built\n"},
     };
     s_pDir->Write("empty.ini", "");
     s_pDir->Write("negative.ini", "[aa]\ntotal=1\nname1=K\nK=Lys Lysine -128.09496 128.1741 0\n");
     s_pDir->Write("huge.ini", "[aa]\ntotal=1\nname1=K\nK=Lys Lysine 128.09496 12817410 0\n");
-    for (const auto &vArgs : cases) {
+    for (const Case &c : cases) {
         std::string strArgs;
-        for (const std::string &s : vArgs)
+        for (const std::string &s : c.vArgs)
             strArgs += " [" + s + "]";
-        CRun run = RunBuild(vArgs);
-        EXPECT_EQ(run.nStatus, 2) << strArgs << "\n" << run.strOut;
-        EXPECT_NE(run.strOut.find("IndexBuild: "), std::string::npos) << strArgs;
+        SCOPED_TRACE(strArgs);
+        CRun run = RunBuild(c.vArgs);
+        EXPECT_EQ(run.nStatus, 2);
+        EXPECT_EQ(run.strOut, "IndexBuild: " + c.strOut);
     }
     EXPECT_FALSE(Exists("bad name.Trypsin.mono.meta"));
     EXPECT_FALSE(Exists("mini...evil.mono.meta"));
     EXPECT_EQ(RunBuild({"--help"}).nStatus, 0);
     EXPECT_NE(RunBuild({"--version"}).strOut.find("IndexBuild "), std::string::npos);
-    // The message names the file, the line and the value.
-    EXPECT_NE(RunBuild({"--aa", "negative.ini", "mini.fasta"})
-                  .strOut.find("IndexBuild: negative.ini: line 4 (K=Lys Lysine -128.09496 128.1741 0): monoisotopic mass "
-                               "-128.09496 is no residue mass (0 to 5000 Da); correct that line, nothing was built\n"),
-              std::string::npos);
-    // The message names the allowed form.
-    EXPECT_NE(RunBuild({"--min-mass", "300", "mini.fasta"}).strOut.find("--min-mass must be a number of daltons from 400 to 10000, not '300'"),
-              std::string::npos);
 }
 
 TEST_F(IndexBuildCmd, LowercaseCleaveResiduesAndFallbackTableEntriesAreExplained)

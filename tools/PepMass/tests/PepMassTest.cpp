@@ -108,26 +108,35 @@ TEST(PepMassCmd, UsageAndTableErrors)
     const std::string strNoEntry = dir.Write("none.ini", "[other]\nx=1\n");
     const std::string strNegative = dir.Write("neg.ini", "[aa]\ntotal=1\nname1=G\nG=Gly Gly -57 57 0\n");
     const std::string strHuge = dir.Write("huge.ini", "[aa]\ntotal=1\nname1=K\nK=Lys Lys 128.09 12817410 0\n");
+    // A wrong command line gets the usage text of --help, after the fault when one is named.
+    const CRun help = RunProgram("PepMass", {"--help"});
+    EXPECT_EQ(help.nStatus, 0);
+    EXPECT_EQ(help.strOut.rfind("Usage: PepMass [--aa FILE] SEQUENCE...", 0), 0u);
+    const std::string strUsage = help.strOut;
     struct Case {
         std::vector<std::string> vArgs;
         int nStatus;
-        std::string strErrPart;
+        std::string strErr;
     } const cases[] = {
-        {{}, 2, "Usage: PepMass"},
-        {{"--bogus", "G"}, 2, "PepMass: unknown option --bogus\nUsage: PepMass"},
-        {{"G", "--aa"}, 2, "Usage: PepMass"},
+        {{}, 2, strUsage},
+        {{"--bogus", "G"}, 2, "PepMass: unknown option --bogus\n" + strUsage},
+        {{"G", "--aa"}, 2, strUsage},
         {{"--aa", "/nonexistent/aa.ini", "G"}, 1,
          "PepMass: cannot read the amino-acid table /nonexistent/aa.ini\n\t  at COptionTool::_GetPrivateProfileString() "
          "cannot find the file.\n"},
-        {{"--aa", strNoEntry, "G"}, 2, "PepMass: no residue entry could be read from " + strNoEntry},
+        {{"--aa", strNoEntry, "G"}, 2,
+         "PepMass: no residue entry could be read from " + strNoEntry +
+             " (not an aa.ini with an [aa] section and nameN keys?)\n"},
         // An empty sequence printed a row of zeros, as if weighed.
         {{""}, 2, "PepMass: an empty sequence cannot be weighed; give residue letters, e.g. PepMass PEPTIDE\n"},
-        {{"G", ""}, 2, "PepMass: an empty sequence cannot be weighed"},
+        {{"G", ""}, 2, "PepMass: an empty sequence cannot be weighed; give residue letters, e.g. PepMass PEPTIDE\n"},
         // Masses no residue has wrapped the integer columns.
         {{"--aa", strNegative, "G"}, 2,
          "PepMass: " + strNegative + ": line 4 (G=Gly Gly -57 57 0): monoisotopic mass -57 is no residue mass (0 to "
          "5000 Da); correct that line\n"},
-        {{"--aa", strHuge, "K"}, 2, ": average mass 12817410 is no residue mass (0 to 5000 Da)"},
+        {{"--aa", strHuge, "K"}, 2,
+         "PepMass: " + strHuge + ": line 4 (K=Lys Lys 128.09 12817410 0): average mass 12817410 is no residue mass "
+         "(0 to 5000 Da); correct that line\n"},
     };
     for (const Case &c : cases) {
         std::string strArgs;
@@ -136,12 +145,9 @@ TEST(PepMassCmd, UsageAndTableErrors)
         SCOPED_TRACE(strArgs);
         const CRun run = RunProgram("PepMass", c.vArgs);
         EXPECT_EQ(run.nStatus, c.nStatus);
-        EXPECT_NE(run.strErr.find(c.strErrPart), std::string::npos) << run.strErr;
+        EXPECT_EQ(run.strErr, c.strErr);
         EXPECT_EQ(run.strOut, "");
     }
-    const CRun help = RunProgram("PepMass", {"--help"});
-    EXPECT_EQ(help.nStatus, 0);
-    EXPECT_EQ(help.strOut.rfind("Usage: PepMass", 0), 0u);
 }
 
 // Lines the table reader passed over are named; the sequences are still weighed.

@@ -104,29 +104,34 @@ TEST_F(SeqConvertTest, Decoys)
 
 TEST_F(SeqConvertTest, UsageErrors)
 {
-    const char *cases[] = {
-        "",
-        "onlyone.fasta",
-        "a b c",
-        "a b --from embl",
-        "a b --decoy sideways",
-        "a b --seed",
-        "a b --seed -3",
-        "a b --seed 99999999999",
-        "a b --targets-and-decoys",
-        "a b --seed 5",                  // no decoys to seed
-        "a b --decoy reverse --seed 5", // reversing takes no seed
-        "a b --frobnicate",
-        "same.fasta same.fasta",
-    };
-    for (const char *szArgs : cases) {
-        const CRun r = Run(szArgs);
-        EXPECT_EQ(r.nStatus, 2) << szArgs;
-        EXPECT_NE(r.strErr.find("Usage: SeqConvert"), std::string::npos) << szArgs;
-    }
+    // Each refusal is one line naming the fault, then the usage text of --help.
     const CRun help = Run("--help");
     EXPECT_EQ(help.nStatus, 0);
     EXPECT_NE(help.strOut.find("--targets-and-decoys"), std::string::npos);
+    const struct {
+        const char *szArgs, *szError;
+    } cases[] = {
+        {"", "expected IN and OUT"},
+        {"onlyone.fasta", "expected IN and OUT"},
+        {"a b c", "expected IN and OUT"},
+        {"a b --from embl", "unknown format for --from: embl"},
+        {"a b --decoy sideways", "unknown kind for --decoy: sideways"},
+        {"a b --seed", "--seed needs a value"},
+        {"a b --seed -3", "--seed needs a whole number from 0 to 4294967295, not -3"},
+        {"a b --seed 99999999999", "--seed needs a whole number from 0 to 4294967295, not 99999999999"},
+        {"a b --targets-and-decoys", "--targets-and-decoys needs --decoy"},
+        {"a b --seed 5", "--seed only applies to --decoy shuffle"},                // no decoys to seed
+        {"a b --decoy reverse --seed 5", "--seed only applies to --decoy shuffle"}, // reversing takes no seed
+        {"a b --frobnicate", "unknown option --frobnicate"},
+        {"same.fasta same.fasta", "IN and OUT are the same file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.szArgs);
+        const CRun r = Run(c.szArgs);
+        EXPECT_EQ(r.nStatus, 2);
+        EXPECT_EQ(r.strErr, std::string("SeqConvert: ") + c.szError + "\n\n" + help.strOut);
+        EXPECT_EQ(r.strOut, "");
+    }
 }
 
 TEST_F(SeqConvertTest, Failures)
