@@ -1,6 +1,10 @@
 #include "IndexSettings.h"
 
+#include "MassUnit.h"
+
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace PeptideIndex {
@@ -97,6 +101,26 @@ std::vector<std::string> CIndexSettings::Differences(const CIndexSettings &other
         if (std::none_of(m_vItems.begin(), m_vItems.end(), [&](const Item &mine) { return mine.first == item.first; }))
             fnCompare(item.first);
     return vstr;
+}
+
+bool CIndexSettings::ResidueMassUnits(std::vector<uint32_t> &vt) const
+{
+    std::vector<uint32_t> vtUnits(256, 0);
+    std::istringstream in(Get(AA_MASSES));
+    std::string strItem;
+    int nRead = 0;
+    while (in >> strItem) {
+        char *pEnd = nullptr;
+        const double lf = strItem.size() > 2 && strItem[1] == ':' ? std::strtod(strItem.c_str() + 2, &pEnd) : -1;
+        if (!pEnd || *pEnd || !(lf >= 0 && lf < 1e4) || strItem[0] < 'A' || strItem[0] > 'Z')
+            return false;
+        vtUnits[static_cast<unsigned char>(strItem[0])] = static_cast<uint32_t>(std::lround(lf * proteomics_sdk::MASS_MULTIPLIER));
+        ++nRead;
+    }
+    if (nRead != 26)
+        return false;
+    vt.swap(vtUnits);
+    return true;
 }
 
 std::string CIndexSettings::DatabaseFile() const

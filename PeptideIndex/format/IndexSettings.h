@@ -13,6 +13,7 @@
 // replaces. Readers of an older library read the first three lines only; an
 // index from before these lines has none (Empty()).
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,11 @@ public:
     // settings); empty when the two agree. An index without settings agrees
     // with nothing, so the caller compares what older indexes hold instead.
     std::vector<std::string> Differences(const CIndexSettings &other) const;
+
+    // The recorded residue masses (AA_MASSES, "A:71.03711 B:114.53494 ...") in
+    // integer mass units, indexed by byte; false, vt untouched, unless all 26
+    // letters are there in that form.
+    bool ResidueMassUnits(std::vector<uint32_t> &vt) const;
 
     // The database file's name when the settings name one that may be opened
     // beside the index: a plain file name, nothing that leaves the folder.

@@ -1,9 +1,8 @@
 #include "PeptideDatReaderBase.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <sstream>
 #include "IndexSource.h"
+
+#include <cstdlib>
 
 #include <sys/stat.h>
 #ifdef __SSE2__
@@ -238,21 +237,9 @@ inline size_t CPeptideDatReaderBase::_CheckRecord(const _PEP_INFO_EX &stInfo) co
 
 void CPeptideDatReaderBase::_LoadWeights()
 {
-    // "A:71.03711 B:114.53494 ...": any other form leaves the weight check off.
     m_vtWeight.clear();
-    std::vector<uint32_t> vt(256, 0);
-    std::istringstream in(m_settings.Get(CIndexSettings::AA_MASSES));
-    std::string strItem;
-    int nRead = 0;
-    while (in >> strItem) {
-        char *pEnd = nullptr;
-        const double lf = strItem.size() > 2 && strItem[1] == ':' ? std::strtod(strItem.c_str() + 2, &pEnd) : -1;
-        if (!pEnd || *pEnd || !(lf >= 0 && lf < 1e4) || strItem[0] < 'A' || strItem[0] > 'Z')
-            return;
-        vt[static_cast<unsigned char>(strItem[0])] = static_cast<uint32_t>(std::lround(lf * MASS_MULTIPLIER));
-        ++nRead;
-    }
-    if (nRead == 26)
+    std::vector<uint32_t> vt;
+    if (m_settings.ResidueMassUnits(vt))
         m_vtWeight.swap(vt);
 }
 

@@ -7,6 +7,7 @@
 
 #include "LineInput.h"
 #include "PluginException.h"
+#include "PrintableText.h"
 #include "ResidueMass.h"
 
 namespace proteomics_sdk {
@@ -20,24 +21,6 @@ void DropLast(std::string &str)
 {
     if (!str.empty())
         str.pop_back();
-}
-
-// A name from the file as a message shows it: bytes that are no printable
-// ASCII become \xHH, so a damaged file cannot garble the terminal.
-std::string Printable(const std::string &str)
-{
-    std::string strOut;
-    for (const char c : str) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x7F && u != '\\') {
-            strOut += c;
-            continue;
-        }
-        char sz[8];
-        std::snprintf(sz, sizeof sz, u == '\\' ? "\\\\" : "\\x%02x", u);
-        strOut += sz;
-    }
-    return strOut;
 }
 
 // The first word of str, ended by any of szEnds. Leading blanks are passed
@@ -89,7 +72,7 @@ std::string CDATReader::_Content(const std::string &strLine, const CProtein &pro
 std::string CDATReader::_Entry(const CProtein &pro) const
 {
     const std::string strName = FirstWord(pro.m_strID, " ");
-    return (strName.empty() ? "the entry" : "entry " + Printable(strName)) + " at line " + std::to_string(m_tEntryLine);
+    return (strName.empty() ? "the entry" : "entry " + PrintableText(strName)) + " at line " + std::to_string(m_tEntryLine);
 }
 
 double CDATReader::massCalculate(const std::string &strSQ, int nMassType)

@@ -45,7 +45,7 @@ size_t DatToFasta(const std::string &strDat, const std::string &strShownName, co
                 continue; // end of the file, or a blank line between entries
             if (pro.m_strSQ.empty() && pLoader->IsEnd())
                 throw std::runtime_error("the last entry of " + strShownName + " (" +
-                                         suitetools::PrintableText(pro.m_strAC) + ") ends before its sequence");
+                                         proteomics_sdk::PrintableText(pro.m_strAC) + ") ends before its sequence");
             suitetools::CheckDatHeader(pro, strShownName);
             suitetools::CheckSequence(pro, true, strShownName);
             if (!pSaver->WriteProteinToTargetFile(pro))
@@ -166,5 +166,5 @@ void WarnAboutAccessions(const ProteinIndex::CRandomReader *pReader, std::FILE *
                      "IndexBuild: %zu protein%s an accession with an earlier one (first: %s); their peptides list "
                      "both\n",
                      report.tRepeated, report.tRepeated == 1 ? " shares" : "s share",
-                     suitetools::PrintableText(report.strFirstRepeated).c_str());
+                     proteomics_sdk::PrintableText(report.strFirstRepeated).c_str());
 }

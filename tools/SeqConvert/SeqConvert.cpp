@@ -48,7 +48,7 @@ ProDataBaseType CSeqConvert::_DetectFormat() const
     if (strFirst.rfind("ID   ", 0) == 0)
         return ProDB_Dat;
     throw std::runtime_error(m_options.m_strIn + " is neither a FASTA nor a DAT file (first line: \"" +
-                             suitetools::PrintableText(strFirst.substr(0, 60)) + "\")");
+                             proteomics_sdk::PrintableText(strFirst.substr(0, 60)) + "\")");
 }
 
 std::size_t CSeqConvert::Run()
@@ -128,7 +128,7 @@ std::size_t CSeqConvert::_Convert(ProDataBaseType eFrom)
                 continue; // end of the file, or a blank line between entries
             if (pro.m_strSQ.empty() && pLoader->IsEnd())
                 throw std::runtime_error("the last entry of " + m_options.m_strIn + " (" +
-                                         suitetools::PrintableText(pro.m_strAC) + ") ends before its sequence");
+                                         proteomics_sdk::PrintableText(pro.m_strAC) + ") ends before its sequence");
             suitetools::CheckDatHeader(pro, m_options.m_strIn);
         }
         suitetools::CheckSequence(pro, eFrom == ProDB_Dat, m_options.m_strIn);

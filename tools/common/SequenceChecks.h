@@ -48,10 +48,10 @@ inline std::string ByteText(unsigned char c)
 // (its sequence lines carry position numbers too).
 inline void CheckSequence(const proteomics_sdk::CProtein &pro, bool bDat, const std::string &strFile)
 {
-    const std::string strEntry = "entry " + PrintableText(pro.m_strAC) + " of " + strFile;
+    const std::string strEntry = "entry " + proteomics_sdk::PrintableText(pro.m_strAC) + " of " + strFile;
     if (bDat && DeclaredLength(pro.m_strID, " BP"))
         throw std::runtime_error(strFile + " is an EMBL nucleotide file, not a protein database: its entry " +
-                                 PrintableText(pro.m_strAC) + " declares " +
+                                 proteomics_sdk::PrintableText(pro.m_strAC) + " declares " +
                                  std::to_string(DeclaredLength(pro.m_strID, " BP")) +
                                  " base pairs on its ID line; use its protein translations (a Swiss-Prot DAT or "
                                  "FASTA file)");
@@ -81,7 +81,7 @@ inline void CheckSequence(const proteomics_sdk::CProtein &pro, bool bDat, const 
 // description (a carriage return there breaks the header line).
 inline void CheckDatHeader(const proteomics_sdk::CProtein &pro, const std::string &strFile)
 {
-    const std::string strEntry = "entry " + PrintableText(pro.m_strAC) + " of " + strFile;
+    const std::string strEntry = "entry " + proteomics_sdk::PrintableText(pro.m_strAC) + " of " + strFile;
     for (const char ch : pro.m_strAC) {
         const unsigned char c = static_cast<unsigned char>(ch);
         if (c == ' ' || IsControlByte(c))

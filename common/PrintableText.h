@@ -1,10 +1,10 @@
-#ifndef TOOLS_PRINTABLETEXT_H
-#define TOOLS_PRINTABLETEXT_H
+#ifndef PROTEOMICS_SDK_PRINTABLETEXT_H
+#define PROTEOMICS_SDK_PRINTABLETEXT_H
 
 #include <cstdio>
 #include <string>
 
-namespace suitetools {
+namespace proteomics_sdk {
 
 // Text from a file as a message may show it: bytes that are no printable
 // ASCII become \xHH, so a binary file cannot garble the terminal.
@@ -25,6 +25,6 @@ inline std::string PrintableText(const std::string &str)
     return strOut;
 }
 
-} // namespace suitetools
+} // namespace proteomics_sdk
 
 #endif
