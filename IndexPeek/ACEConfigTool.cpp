@@ -1,9 +1,9 @@
-#include "ACEConfigTool.h"
+#include <peptideindex/IndexPeek/ACEConfigTool.h>
 
 #include <cstdlib>
 #include <iostream>
 
-#include "ErrInfo.h"
+#include <peptideindex/common/ErrInfo.h>
 
 using proteomics_sdk::CErrInfo;
 

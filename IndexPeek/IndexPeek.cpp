@@ -8,12 +8,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "ErrInfo.h"
-#include "LibraryErrors.h"
-#include "StreamRedirect.h"
-#include "QueryError.h"
-#include "QueryRun.h"
-#include "ToolInfo.h"
+#include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/tools/common/LibraryErrors.h>
+#include <peptideindex/tools/common/StreamRedirect.h>
+#include <peptideindex/IndexPeek/QueryError.h>
+#include <peptideindex/IndexPeek/QueryRun.h>
+#include <peptideindex/tools/common/ToolInfo.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "MassWindow.h"
+#include <peptideindex/IndexPeek/MassWindow.h>
 
 #include <algorithm>
 

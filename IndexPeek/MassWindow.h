@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "PeptideIndex.h"
-#include "RandomPeptideReader.h"
+#include <peptideindex/format/PeptideIndex.h>
+#include <peptideindex/read/RandomPeptideReader.h>
 
 // The identifiers of the peptides whose mass lies in [tMinMass, tMaxMass]
 // (whole daltons, inclusive): [GetFirst(), GetEnd()), ascending with mass.

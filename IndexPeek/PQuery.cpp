@@ -1,10 +1,10 @@
-#include "pquery.h"
+#include <peptideindex/IndexPeek/pquery.h>
 
 #include <cstdio>
 
-#include "ACEConfigTool.h"
-#include "ErrInfo.h"
-#include "FilePtr.h"
+#include <peptideindex/IndexPeek/ACEConfigTool.h>
+#include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/common/FilePtr.h>
 
 using proteomics_sdk::CErrInfo;
 

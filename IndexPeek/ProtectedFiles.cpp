@@ -1,12 +1,12 @@
-#include "ProtectedFiles.h"
+#include <peptideindex/IndexPeek/ProtectedFiles.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "IndexFileNames.h"
-#include "QueryError.h"
+#include <peptideindex/format/IndexFileNames.h>
+#include <peptideindex/IndexPeek/QueryError.h>
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "MetaHead.h"
+#include <peptideindex/format/MetaHead.h>
 
 // The files a query's result must never replace: every file of the index
 // (each name that begins with its stem, mass-to-peptide files included), its

@@ -1,4 +1,4 @@
-#include "QueryCheck.h"
+#include <peptideindex/IndexPeek/QueryCheck.h>
 
 #include <cerrno>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ACEConfigTool.h"
-#include "QueryError.h"
-#include "WorkDir.h"
+#include <peptideindex/IndexPeek/ACEConfigTool.h>
+#include <peptideindex/IndexPeek/QueryError.h>
+#include <peptideindex/SeqStore/WorkDir.h>
 
 namespace {
 

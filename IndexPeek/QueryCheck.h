@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "pquery.h"
+#include <peptideindex/IndexPeek/pquery.h>
 
 // The values of a query file as written, checked before a run acts on them.
 // CPQuery reads numbers the way atoi does (abc as 0, -1 as 4294967295) and

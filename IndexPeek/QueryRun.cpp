@@ -1,15 +1,15 @@
-#include "QueryRun.h"
+#include <peptideindex/IndexPeek/QueryRun.h>
 
 #include <charconv>
 #include <iostream>
 
-#include "ErrInfo.h"
-#include "MassWindow.h"
-#include "MetaReader.h"
-#include "ProtectedFiles.h"
-#include "QueryCheck.h"
-#include "QueryError.h"
-#include "ResultFile.h"
+#include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/IndexPeek/MassWindow.h>
+#include <peptideindex/read/MetaReader.h>
+#include <peptideindex/IndexPeek/ProtectedFiles.h>
+#include <peptideindex/IndexPeek/QueryCheck.h>
+#include <peptideindex/IndexPeek/QueryError.h>
+#include <peptideindex/IndexPeek/ResultFile.h>
 
 void CQueryRun::Run(const std::string &strPQueryName)
 {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "MetaHead.h"
-#include "PeptideIndex.h"
-#include "PeptideReaderFactory.h"
-#include "pquery.h"
+#include <peptideindex/format/MetaHead.h>
+#include <peptideindex/format/PeptideIndex.h>
+#include <peptideindex/read/PeptideReaderFactory.h>
+#include <peptideindex/IndexPeek/pquery.h>
 
 class CQueryCheck;
 

@@ -1,4 +1,4 @@
-#include "ResultFile.h"
+#include <peptideindex/IndexPeek/ResultFile.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "QueryError.h"
+#include <peptideindex/IndexPeek/QueryError.h>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "FilePtr.h"
+#include <peptideindex/common/FilePtr.h>
 
 // A result file written under a temporary name in its folder and moved into
 // place only when whole: a failed query leaves no half file, and an earlier

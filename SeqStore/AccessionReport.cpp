@@ -1,4 +1,4 @@
-#include "AccessionReport.h"
+#include <peptideindex/SeqStore/AccessionReport.h>
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "RandomReader.h"
+#include <peptideindex/SeqStore/RandomReader.h>
 
 namespace ProteinIndex {
 

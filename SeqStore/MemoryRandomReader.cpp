@@ -1,4 +1,4 @@
-#include "MemoryRandomReader.h"
+#include <peptideindex/SeqStore/MemoryRandomReader.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +14,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "ErrInfo.h"
-#include "WorkDir.h"
+#include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/SeqStore/WorkDir.h>
 
 namespace ProteinIndex {
 

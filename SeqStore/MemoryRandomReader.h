@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "RandomReader.h"
-#include "SQBuffer.h"
+#include <peptideindex/SeqStore/RandomReader.h>
+#include <peptideindex/SeqStore/SQBuffer.h>
 
 namespace ProteinIndex {
 

@@ -1,7 +1,7 @@
-#include "ProteinRandomReaderFactory.h"
+#include <peptideindex/SeqStore/ProteinRandomReaderFactory.h>
 
-#include "ErrInfo.h"
-#include "MemoryRandomReader.h"
+#include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/SeqStore/MemoryRandomReader.h>
 
 namespace ProteinIndex {
 

@@ -1,7 +1,7 @@
 #ifndef SEQSTORE_PROTEINRANDOMREADERFACTORY_H
 #define SEQSTORE_PROTEINRANDOMREADERFACTORY_H
 
-#include "RandomReader.h"
+#include <peptideindex/SeqStore/RandomReader.h>
 
 namespace ProteinIndex {
 

@@ -1,8 +1,8 @@
-#include "RandomReader.h"
+#include <peptideindex/SeqStore/RandomReader.h>
 
 #include <cstring>
 
-#include "ErrInfo.h"
+#include <peptideindex/common/ErrInfo.h>
 
 namespace ProteinIndex {
 

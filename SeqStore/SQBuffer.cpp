@@ -1,4 +1,4 @@
-#include "SQBuffer.h"
+#include <peptideindex/SeqStore/SQBuffer.h>
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "WorkDir.h"
+#include <peptideindex/SeqStore/WorkDir.h>
 
 namespace ProteinIndex {
 

@@ -7,7 +7,8 @@
 // a table with one negative mass (for J, absent from the data), which turns off the
 // mass-interval search and shows what it saves.
 
-#include "DigestSimulator.h"
+#include <peptideindex/common/MassUnit.h>
+#include <peptideindex/digest/DigestSimulator.h>
 
 #include <chrono>
 #include <cstdio>
@@ -105,7 +106,7 @@ int main(int argc, char **argv)
             f.SetMaxPepMass(1010.0);
         }
         std::printf("\nmass window %.0f-%.0f Da\n", f.GetMinPepMass(), f.GetMaxPepMass());
-        vCount.assign((static_cast<size_t>((f.GetMaxPepMass() - f.GetMinPepMass()) * 100000 + 0.5) >> 20) + 1, 0);
+        vCount.assign((static_cast<size_t>((f.GetMaxPepMass() - f.GetMinPepMass()) * proteomics_sdk::MASS_MULTIPLIER + 0.5) >> 20) + 1, 0);
         const uint32_t tMiss = 3;
 
         Print("specific extended (DigestPros2)", Time(nRepeat, vPro, [&](const std::string &s, uint32_t id) {

@@ -2,9 +2,10 @@
 //   mass2pep_bench write DIR META [--listings]   time and memory growth of writing the index
 //   mass2pep_bench query DIR META N              N random 1-Da windows per reader, each with
 //                                                its own reader (opened and closed), mean time
-#include "MMapMass2PepIndexWriter.h"
-#include "Mass2PepFactory.h"
-#include "MetaReader.h"
+#include <peptideindex/common/MassUnit.h>
+#include <peptideindex/mass_index/MMapMass2PepIndexWriter.h>
+#include <peptideindex/mass_index/Mass2PepFactory.h>
+#include <peptideindex/read/MetaReader.h>
 
 #include <chrono>
 #include <cstdio>
@@ -51,7 +52,8 @@ int Query(const std::string &strDir, const std::string &strMeta, int nQueries)
     PeptideIndex::CMetaReader meta;
     meta.Load(strDir, strMeta);
     meta.CloseFile();
-    const double lfLow = meta.GetMetaItems().front().tMinMass / 1e5, lfHigh = meta.GetMetaItems().back().tMaxMass / 1e5;
+    const double dfUnit = proteomics_sdk::MASS_MULTIPLIER;
+    const double lfLow = meta.GetMetaItems().front().tMinMass / dfUnit, lfHigh = meta.GetMetaItems().back().tMaxMass / dfUnit;
     for (auto eType : {PeptideIndex::Mass2pep_Reader_Disk, PeptideIndex::Mass2pep_Reader_Map}) {
         std::mt19937 rng(5);
         size_t tIDs = 0;

@@ -18,11 +18,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "DiskpeptideDatReader.h"
-#include "MMapPeptideDatReader.h"
-#include "MetaReader.h"
-#include "PepFilter.h"
-#include "Peptide2ProDatCreater.h"
+#include <peptideindex/read/DiskpeptideDatReader.h>
+#include <peptideindex/read/MMapPeptideDatReader.h>
+#include <peptideindex/read/MetaReader.h>
+#include <peptideindex/chemistry/PepFilter.h>
+#include <peptideindex/builder/Peptide2ProDatCreater.h>
 
 using namespace PeptideIndex;
 

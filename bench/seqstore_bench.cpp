@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ProteinRandomReaderFactory.h"
+#include <peptideindex/SeqStore/ProteinRandomReaderFactory.h>
 
 using namespace ProteinIndex;
 using Clock = std::chrono::steady_clock;

@@ -1,4 +1,4 @@
-# Install rules: libraries with version and soname, their headers in the project's layout
+# Install rules: libraries with version and soname, the headers a caller includes
 # under include/peptideindex/, the programs, the default aa.ini, a pkg-config file per
 # library and a CMake package (find_package(PeptideIndexSuite)); `make package` builds a
 # Debian package of the same.
@@ -20,10 +20,7 @@ install(TARGETS proteomics_sdk plugins_common ${suite_libraries} EXPORT PeptideI
 install(TARGETS ${suite_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${SUITE_SHARE_DIR}/aa.ini DESTINATION ${suite_share_dir})
 
-foreach(dir common SeqStore PeptideIndex mass_index plugins)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/ DESTINATION ${SUITE_INCLUDE_ROOT}/${dir}
-    FILES_MATCHING PATTERN "*.h" PATTERN "tests" EXCLUDE)
-endforeach()
+# Headers: only what a caller includes, each library's api headers (cmake/Headers.cmake).
 
 # CMake package.
 set(suite_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/PeptideIndexSuite)
@@ -35,12 +32,10 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/PeptideIndexSuiteConfigVers
 install(FILES ${CMAKE_BINARY_DIR}/PeptideIndexSuiteConfig.cmake
   ${CMAKE_BINARY_DIR}/PeptideIndexSuiteConfigVersion.cmake DESTINATION ${suite_cmake_dir})
 
-# pkg-config: suite_pkgconfig(<file stem> <library> <description> <requires> <include folders...>)
+# pkg-config: suite_pkgconfig(<file stem> <library> <description> <requires>); headers are
+# included as <peptideindex/...> from the one include folder.
 function(suite_pkgconfig stem lib description requires)
-  set(cflags "")
-  foreach(dir ${ARGN})
-    string(APPEND cflags " -I\${includedir}/peptideindex/${dir}")
-  endforeach()
+  set(cflags " -I\${includedir}")
   # Relative to the file itself, so any install prefix works.
   file(RELATIVE_PATH up "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
   string(REGEX REPLACE "/$" "" up "${up}")
@@ -59,14 +54,12 @@ Cflags:${cflags}
   install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${stem}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()
 
-set(cleavebase_dirs PeptideIndex/chemistry PeptideIndex/digest PeptideIndex/format PeptideIndex/build PeptideIndex/read)
-suite_pkgconfig(seqstore SeqStore "Protein store: sequences by number, peptides by position" "" common SeqStore)
-suite_pkgconfig(cleavebase CleaveBase "Peptide index: chemistry, digestion, building and reading" "seqstore ACE"
-  ${cleavebase_dirs})
-suite_pkgconfig(weighmap WeighMap "Mass-to-peptide index: writer and readers" "cleavebase ACE" mass_index)
+suite_pkgconfig(seqstore SeqStore "Protein store: sequences by number, peptides by position" "")
+suite_pkgconfig(cleavebase CleaveBase "Peptide index: chemistry, digestion, building and reading" "seqstore ACE")
+suite_pkgconfig(weighmap WeighMap "Mass-to-peptide index: writer and readers" "cleavebase ACE")
 foreach(plugin SeqLoader SeqSaver MirrorSet SeqCensus GeneLoader MergeCut)
   string(TOLOWER ${plugin} stem)
-  suite_pkgconfig(${stem} ${plugin} "Protein database plug-in ${plugin}" "" common plugins/common plugins/${plugin})
+  suite_pkgconfig(${stem} ${plugin} "Protein database plug-in ${plugin}" "")
 endforeach()
 
 # Debian package of everything installed above.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "MassUnit.h"
+#include <peptideindex/common/MassUnit.h>
 
 namespace proteomics_sdk {
 

@@ -3,7 +3,7 @@
 
 // The enzymes known by name. Builders and tools take their default from here.
 
-#include "Enzyme.h"
+#include <peptideindex/common/Enzyme.h>
 
 #include <string>
 #include <vector>

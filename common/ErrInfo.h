@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Failures.h"
+#include <peptideindex/common/Failures.h>
 
 namespace proteomics_sdk {
 

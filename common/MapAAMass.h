@@ -1,7 +1,7 @@
 #ifndef PROTEOMICS_SDK_MAPAAMASS_H
 #define PROTEOMICS_SDK_MAPAAMASS_H
 
-#include "AA.h"
+#include <peptideindex/common/AA.h>
 
 #include <map>
 

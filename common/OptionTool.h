@@ -1,8 +1,8 @@
 #ifndef PROTEOMICS_SDK_OPTIONTOOL_H
 #define PROTEOMICS_SDK_OPTIONTOOL_H
 
-#include "ErrInfo.h"
-#include "FilePtr.h"
+#include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/common/FilePtr.h>
 
 #include <cstdio>
 #include <cstring>

@@ -83,7 +83,7 @@ inline void CopyFolder(const std::string &strFrom, const std::string &strTo)
             CopyFile(entry.path().string(), strTo + "/" + entry.path().filename().string());
 }
 
-// The small valid index built by fuzz_make_seeds (fuzz/fixture).
+// The small valid index built by fuzz_make_seeds (testdata/tiny_index).
 inline std::string FixtureDir() { return FUZZ_FIXTURE_DIR "/"; }
 
 // Answer checks (a success must carry the right answer) are on unless

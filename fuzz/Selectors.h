@@ -5,6 +5,8 @@
 // fixture index the rest of the input replaces. Shared with the seed
 // generator so seeds and targets agree.
 
+#include <peptideindex/format/IndexFileNames.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -19,8 +21,8 @@ const std::string SEED_META = SEED_STEM + "meta";
 inline size_t DatFiles(const std::string &strDir)
 {
     size_t n = 0;
-    while (std::filesystem::exists(strDir + SEED_STEM + std::to_string(n) + ".pep.ex.dat") ||
-           std::filesystem::exists(strDir + SEED_STEM + std::to_string(n) + ".pep.dat"))
+    while (std::filesystem::exists(strDir + PeptideIndex::PrefixedRangeFileName(SEED_STEM, n, PeptideIndex::ERangeFile::PepEx)) ||
+           std::filesystem::exists(strDir + PeptideIndex::PrefixedRangeFileName(SEED_STEM, n, PeptideIndex::ERangeFile::Pep)))
         ++n;
     return n;
 }
@@ -57,10 +59,9 @@ struct CPepSelector {
     {
         if (eFile == EFile::Meta)
             return SEED_META;
-        const std::string strDat = SEED_STEM + std::to_string(tDat);
-        if (eFile == EFile::Lists)
-            return strDat + ".pep2pro.dat";
-        return strDat + (bPeptideOnly ? ".pep.dat" : ".pep.ex.dat");
+        using PeptideIndex::ERangeFile;
+        const ERangeFile eKind = eFile == EFile::Lists ? ERangeFile::Pep2Pro : PeptideIndex::RecordsFile(!bPeptideOnly);
+        return PeptideIndex::PrefixedRangeFileName(SEED_STEM, tDat, eKind);
     }
 };
 

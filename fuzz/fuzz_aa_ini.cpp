@@ -1,6 +1,6 @@
 // The aa.ini loader on a fuzzed file, then weighing with the table it built.
 #include "FuzzSupport.h"
-#include "PepCalcFunc.h"
+#include <peptideindex/chemistry/PepCalcFunc.h>
 
 #include <stdexcept>
 

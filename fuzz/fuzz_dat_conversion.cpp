@@ -3,12 +3,12 @@
 // builders use and through the FASTA reader plug-in, as exactly the proteins
 // the DAT reader gives; what it refuses it refuses with one line for a person.
 // The same file gzip-compressed must be answered alike, and cut short, refused.
-#include "DATReader.h"
-#include "DatabaseInput.h"
-#include "FastaReader.h"
+#include <peptideindex/plugins/SeqLoader/DATReader.h>
+#include <peptideindex/tools/IndexBuild/DatabaseInput.h>
+#include <peptideindex/plugins/SeqLoader/FastaReader.h>
 #include "FuzzSupport.h"
-#include "MemoryRandomReader.h"
-#include "PluginException.h"
+#include <peptideindex/SeqStore/MemoryRandomReader.h>
+#include <peptideindex/plugins/common/PluginException.h>
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
 // The DAT reader plug-in on a fuzzed file: the sequential walk and look-ups by
 // position.
-#include "DATReader.h"
+#include <peptideindex/plugins/SeqLoader/DATReader.h>
 #include "FuzzSupport.h"
-#include "PluginException.h"
+#include <peptideindex/plugins/common/PluginException.h>
 
 using proteomics_sdk::CDATReader;
 

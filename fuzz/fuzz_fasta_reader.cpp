@@ -1,8 +1,8 @@
 // The FASTA reader plug-in on a fuzzed file: the sequential walk, look-ups by
 // position and by accession, and the count, which must all agree.
-#include "FastaReader.h"
+#include <peptideindex/plugins/SeqLoader/FastaReader.h>
 #include "FuzzSupport.h"
-#include "PluginException.h"
+#include <peptideindex/plugins/common/PluginException.h>
 
 #include <vector>
 

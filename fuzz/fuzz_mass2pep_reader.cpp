@@ -3,9 +3,11 @@
 // Each window must fail or give exactly the undamaged index's answer, and an
 // answer must hold up against the peptide records themselves: identifiers
 // below the count, each the first of its mass, its mass inside the window.
+#include <peptideindex/format/IndexFileNames.h>
+#include <peptideindex/common/MassUnit.h>
 #include "FuzzSupport.h"
-#include "Mass2PepFactory.h"
-#include "MetaReader.h"
+#include <peptideindex/mass_index/Mass2PepFactory.h>
+#include <peptideindex/read/MetaReader.h>
 #include "Selectors.h"
 
 #include <cmath>
@@ -40,8 +42,9 @@ std::vector<CWindow> Windows()
     std::vector<CWindow> v = {{0, 1e7}, {-1, 500}, {800, 1200}, {1000, 1000.5},
                               {std::numeric_limits<double>::quiet_NaN(), 1000}, {2000, 1000}};
     for (const PeptideIndex::_META_ITEM &item : meta.GetMetaItems()) {
-        v.push_back({item.tMinMass / 1e5, item.tMaxMass / 1e5});
-        v.push_back({(item.tMinMass + item.tMaxMass) / 2e5, item.tMaxMass / 1e5 + 0.5});
+        const double dfUnit = proteomics_sdk::MASS_MULTIPLIER;
+        v.push_back({item.tMinMass / dfUnit, item.tMaxMass / dfUnit});
+        v.push_back({(item.tMinMass + item.tMaxMass) / (2 * dfUnit), item.tMaxMass / dfUnit + 0.5});
     }
     return v;
 }
@@ -55,7 +58,7 @@ const std::vector<uint32_t> &RecordMasses()
     static const std::vector<uint32_t> vt = [] {
         std::vector<uint32_t> v;
         for (size_t d = 0; d < fuzz::DatFiles(fuzz::FixtureDir() + "ex/"); ++d) {
-            std::ifstream in(fuzz::FixtureDir() + "ex/" + fuzz::SEED_STEM + std::to_string(d) + ".pep.ex.dat",
+            std::ifstream in(fuzz::FixtureDir() + "ex/" + PeptideIndex::PrefixedRangeFileName(fuzz::SEED_STEM, d, PeptideIndex::ERangeFile::PepEx),
                              std::ios::binary);
             const std::string str((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             for (size_t i = 0; i + 19 <= str.size(); i += 19)
@@ -80,7 +83,8 @@ void CheckAgainstRecords(const CWindow &w, const std::vector<uint32_t> &vtID)
         const uint32_t tMass = vtMass[vtID[i]];
         if (vtID[i] > 0 && vtMass[vtID[i] - 1] == tMass)
             fuzz::WrongAnswer("an identifier that is not the first of its mass");
-        if (tMass < std::trunc(w.dfMin * 1e5) || tMass > std::trunc(w.dfMax * 1e5))
+        if (tMass < std::trunc(w.dfMin * proteomics_sdk::MASS_MULTIPLIER) ||
+            tMass > std::trunc(w.dfMax * proteomics_sdk::MASS_MULTIPLIER))
             fuzz::WrongAnswer("an identifier whose mass lies outside the window");
     }
 }

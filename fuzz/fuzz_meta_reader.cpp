@@ -1,7 +1,7 @@
 // The meta reader on a fuzzed meta file, loaded over a valid one: a failed
 // load keeps what was loaded, a successful one holds an item per dat file.
 #include "FuzzSupport.h"
-#include "MetaReader.h"
+#include <peptideindex/read/MetaReader.h>
 
 #include <cstring>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // The INI option reader on a fuzzed file: whole sections, key look-ups and
 // the buffer-filling form with buffers of every small size.
 #include "FuzzSupport.h"
-#include "OptionTool.h"
+#include <peptideindex/common/OptionTool.h>
 
 #include <cstring>
 #include <stdexcept>

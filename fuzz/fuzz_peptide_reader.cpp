@@ -15,11 +15,13 @@
 //    proteins holding the peptide, its own protein first;
 //  - GetIDByMass follows its rule over the stored masses, which must ascend.
 // What no reader can see is let past where it is compared (see Agrees).
+#include <peptideindex/format/IndexFileNames.h>
+#include <peptideindex/common/MassUnit.h>
 #include "FuzzSupport.h"
-#include "MemoryRandomReader.h"
-#include "PepCalcFunc.h"
-#include "PeptideDatReaderBase.h"
-#include "PeptideReaderFactory.h"
+#include <peptideindex/SeqStore/MemoryRandomReader.h>
+#include <peptideindex/chemistry/PepCalcFunc.h>
+#include <peptideindex/read/PeptideDatReaderBase.h>
+#include <peptideindex/read/PeptideReaderFactory.h>
 #include "Selectors.h"
 
 #include <algorithm>
@@ -136,7 +138,7 @@ void CheckOpened(const std::string &strDir, const CMetaReader &meta)
     const std::vector<_META_ITEM> &vItems = meta.GetMetaItems();
     for (size_t d = 0; d < vItems.size(); ++d) {
         tSum += vItems[d].tUniquePepSQNum;
-        const std::string strDat = strDir + fuzz::SEED_STEM + std::to_string(d) + (stHead.bPep2Pro ? ".pep.ex.dat" : ".pep.dat");
+        const std::string strDat = strDir + PeptideIndex::PrefixedRangeFileName(fuzz::SEED_STEM, d, PeptideIndex::RecordsFile(stHead.bPep2Pro));
         if (FileSize(strDat) != uint64_t(vItems[d].tUniquePepSQNum) * (stHead.bPep2Pro ? 19 : 10))
             fuzz::WrongAnswer("opened dat file " + std::to_string(d) + " whose size differs from its item's count");
     }
@@ -220,7 +222,7 @@ void CheckIDByMass(uint32_t tMass, uint32_t tID, const std::vector<uint32_t> &vt
     for (size_t i = 1; i < vtMass.size(); ++i)
         if (vtMass[i] < vtMass[i - 1])
             fuzz::WrongAnswer("GetIDByMass answered over masses out of order");
-    const uint64_t tTarget = uint64_t(tMass) * 100000;
+    const uint64_t tTarget = uint64_t(tMass) * proteomics_sdk::MASS_MULTIPLIER;
     uint32_t tWant = 0;
     for (uint32_t i = 0; i < vtMass.size() && vtMass[i] <= tTarget; ++i)
         tWant = i;

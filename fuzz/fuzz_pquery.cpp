@@ -2,9 +2,9 @@
 // and a second read unchanged. IndexPeek's check of the same file refuses it
 // with a message or gives values a run can act on.
 #include "FuzzSupport.h"
-#include "QueryCheck.h"
-#include "QueryError.h"
-#include "pquery.h"
+#include <peptideindex/IndexPeek/QueryCheck.h>
+#include <peptideindex/IndexPeek/QueryError.h>
+#include <peptideindex/IndexPeek/pquery.h>
 
 #include <climits>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // chunk size of a second load (0: one load only); both loads must agree, and
 // every protein must read back as residues only.
 #include "FuzzSupport.h"
-#include "MemoryRandomReader.h"
+#include <peptideindex/SeqStore/MemoryRandomReader.h>
 
 #include <stdexcept>
 

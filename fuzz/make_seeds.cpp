@@ -1,16 +1,17 @@
 // Builds the fuzzers' fixture index with the project's own builders and
 // writes the index-file seeds from it.
-//   fuzz_make_seeds <fuzz folder>
-// writes <fuzz folder>/fixture/{ex,pep}/ (a small extended index with its
+//   fuzz_make_seeds <project folder>
+// writes testdata/tiny_index/{ex,pep}/ (a small extended index with its
 // mass-to-peptide files, and a peptide-only one, over one tiny database) and
 // the seeds of meta_reader, peptide_reader and mass2pep_reader under
-// <fuzz folder>/corpus/. Both are committed; the regression tests in
+// fuzz/corpus/. Both are committed; the regression tests in
 // PeptideIndex/read/tests/ReaderDamageFuzzTest.cpp edit the fixture's bytes,
 // so a rebuilt fixture that differs needs their offsets checked.
-#include "Mass2PepFactory.h"
-#include "PepFilter.h"
-#include "Peptide2ProDatCreater.h"
-#include "PeptideDatCreater.h"
+#include <peptideindex/format/IndexFileNames.h>
+#include <peptideindex/mass_index/Mass2PepFactory.h>
+#include <peptideindex/chemistry/PepFilter.h>
+#include <peptideindex/builder/Peptide2ProDatCreater.h>
+#include <peptideindex/builder/PeptideDatCreater.h>
 #include "Selectors.h"
 
 #include <cstdio>
@@ -84,7 +85,8 @@ void Prune(const fs::path &dir)
         auto fnEnds = [&](const std::string &strEnd) {
             return strName.size() > strEnd.size() && strName.compare(strName.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
         };
-        const bool bKeep = strName == "tiny.fasta" || fnEnds(".meta") || fnEnds(".meta.source") || fnEnds(".dat") || fnEnds(".idx");
+        const bool bKeep = strName == "tiny.fasta" || fnEnds(PeptideIndex::MetaFileName("")) ||
+                           fnEnds(PeptideIndex::SourceFileName(PeptideIndex::MetaFileName(""))) || fnEnds(".dat") || fnEnds(".idx");
         if (!bKeep)
             fs::remove_all(entry.path());
     }
@@ -95,11 +97,11 @@ void Prune(const fs::path &dir)
 int main(int argc, char **argv)
 {
     if (argc != 2) {
-        std::cerr << "usage: fuzz_make_seeds <fuzz folder>\n";
+        std::cerr << "usage: fuzz_make_seeds <project folder>\n";
         return 2;
     }
     const fs::path root = fs::absolute(argv[1]);
-    const fs::path fixture = root / "fixture";
+    const fs::path fixture = root / "testdata" / "tiny_index";
     fs::remove_all(fixture);
     const fs::path ex = fixture / "ex", pep = fixture / "pep";
     try {
@@ -119,7 +121,7 @@ int main(int argc, char **argv)
         Prune(ex);
         Prune(pep);
 
-        const fs::path corpus = root / "corpus";
+        const fs::path corpus = root / "fuzz" / "corpus";
         for (const char *szTarget : {"meta_reader", "peptide_reader", "mass2pep_reader"})
             fs::remove_all(corpus / szTarget);
         WriteAll(corpus / "meta_reader" / "ex.meta", ReadAll(ex / fuzz::SEED_META));

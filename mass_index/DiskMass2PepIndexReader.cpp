@@ -1,11 +1,11 @@
-#include "DiskMass2PepIndexReader.h"
+#include <peptideindex/mass_index/DiskMass2PepIndexReader.h>
 
 #include <cstdio>
 
-#include "FilePtr.h"
-#include "IndexRecordIO.h"
-#include "Mass2PepFiles.h"
-#include "Mass2PepRecords.h"
+#include <peptideindex/common/FilePtr.h>
+#include <peptideindex/format/IndexRecordIO.h>
+#include <peptideindex/mass_index/Mass2PepFiles.h>
+#include <peptideindex/mass_index/Mass2PepRecords.h>
 
 namespace PeptideIndex {
 

@@ -1,11 +1,11 @@
-#include "MMapMass2PepIndexReader.h"
+#include <peptideindex/mass_index/MMapMass2PepIndexReader.h>
 
 #include <ace/Mem_Map.h>
 #include <ace/OS_NS_fcntl.h>
 
-#include "IndexRecordIO.h"
-#include "Mass2PepFiles.h"
-#include "Mass2PepRecords.h"
+#include <peptideindex/format/IndexRecordIO.h>
+#include <peptideindex/mass_index/Mass2PepFiles.h>
+#include <peptideindex/mass_index/Mass2PepRecords.h>
 
 namespace PeptideIndex {
 

@@ -1,9 +1,9 @@
 #ifndef PEPTIDEINDEX_MMAPMASS2PEPINDEXREADER_H
 #define PEPTIDEINDEX_MMAPMASS2PEPINDEXREADER_H
 
-#include "WeighMapExport.h"
+#include <peptideindex/mass_index/WeighMapExport.h>
 
-#include "Mass2PepReaderBase.h"
+#include <peptideindex/mass_index/Mass2PepReaderBase.h>
 
 namespace PeptideIndex {
 

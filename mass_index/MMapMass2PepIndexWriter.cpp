@@ -1,4 +1,4 @@
-#include "MMapMass2PepIndexWriter.h"
+#include <peptideindex/mass_index/MMapMass2PepIndexWriter.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -7,13 +7,13 @@
 
 #include <ace/OS_NS_fcntl.h>
 
-#include "DecimalLines.h"
-#include "ErrInfo.h"
-#include "FilePtr.h"
-#include "IndexFileNames.h"
-#include "IndexRecordIO.h"
-#include "Mass2PepFiles.h"
-#include "Mass2PepOutFile.h"
+#include <peptideindex/mass_index/DecimalLines.h>
+#include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/common/FilePtr.h>
+#include <peptideindex/format/IndexFileNames.h>
+#include <peptideindex/format/IndexRecordIO.h>
+#include <peptideindex/mass_index/Mass2PepFiles.h>
+#include <peptideindex/mass_index/Mass2PepOutFile.h>
 
 namespace PeptideIndex {
 

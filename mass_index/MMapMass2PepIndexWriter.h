@@ -1,14 +1,14 @@
 #ifndef PEPTIDEINDEX_MMAPMASS2PEPINDEXWRITER_H
 #define PEPTIDEINDEX_MMAPMASS2PEPINDEXWRITER_H
 
-#include "WeighMapExport.h"
+#include <peptideindex/mass_index/WeighMapExport.h>
 
 #include <cstdint>
 #include <functional>
 
-#include "Mass2PepIndexWriter.h"
-#include "MetaCreater.h"
-#include "MetaReader.h"
+#include <peptideindex/mass_index/Mass2PepIndexWriter.h>
+#include <peptideindex/builder/MetaCreater.h>
+#include <peptideindex/read/MetaReader.h>
 
 namespace PeptideIndex {
 

@@ -1,8 +1,8 @@
-#include "Mass2PepFactory.h"
+#include <peptideindex/mass_index/Mass2PepFactory.h>
 
-#include "DiskMass2PepIndexReader.h"
-#include "MMapMass2PepIndexReader.h"
-#include "MMapMass2PepIndexWriter.h"
+#include <peptideindex/mass_index/DiskMass2PepIndexReader.h>
+#include <peptideindex/mass_index/MMapMass2PepIndexReader.h>
+#include <peptideindex/mass_index/MMapMass2PepIndexWriter.h>
 
 namespace PeptideIndex {
 

@@ -1,10 +1,10 @@
 #ifndef PEPTIDEINDEX_MASS2PEPFACTORY_H
 #define PEPTIDEINDEX_MASS2PEPFACTORY_H
 
-#include "WeighMapExport.h"
+#include <peptideindex/mass_index/WeighMapExport.h>
 
-#include "Mass2PepIndexReader.h"
-#include "Mass2PepIndexWriter.h"
+#include <peptideindex/mass_index/Mass2PepIndexReader.h>
+#include <peptideindex/mass_index/Mass2PepIndexWriter.h>
 
 namespace PeptideIndex {
 

@@ -1,10 +1,10 @@
-#include "Mass2PepFiles.h"
+#include <peptideindex/mass_index/Mass2PepFiles.h>
 
 #include <cmath>
 #include <sys/stat.h>
 
-#include "ErrInfo.h"
-#include "IndexFileNames.h"
+#include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/format/IndexFileNames.h>
 
 namespace PeptideIndex {
 

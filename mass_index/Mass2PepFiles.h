@@ -14,8 +14,8 @@
 
 #include <ace/OS_NS_unistd.h>
 
-#include "MetaHead.h"
-#include "WeighMapExport.h"
+#include <peptideindex/format/MetaHead.h>
+#include <peptideindex/mass_index/WeighMapExport.h>
 
 namespace PeptideIndex {
 

@@ -1,7 +1,7 @@
 #ifndef PEPTIDEINDEX_MASS2PEPINDEXREADER_H
 #define PEPTIDEINDEX_MASS2PEPINDEXREADER_H
 
-#include "WeighMapExport.h"
+#include <peptideindex/mass_index/WeighMapExport.h>
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Mass2PepOutFile.h"
+#include <peptideindex/mass_index/Mass2PepOutFile.h>
 
 #include <cerrno>
 #include <cstdio>

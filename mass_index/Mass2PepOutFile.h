@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Mass2PepFiles.h"
+#include <peptideindex/mass_index/Mass2PepFiles.h>
 
 namespace PeptideIndex {
 

@@ -1,10 +1,10 @@
-#include "Mass2PepReaderBase.h"
+#include <peptideindex/mass_index/Mass2PepReaderBase.h>
 
-#include "ErrInfo.h"
-#include "IndexFileNames.h"
-#include "IndexRecordIO.h"
-#include "Mass2PepFiles.h"
-#include "MetaHead.h"
+#include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/format/IndexFileNames.h>
+#include <peptideindex/format/IndexRecordIO.h>
+#include <peptideindex/mass_index/Mass2PepFiles.h>
+#include <peptideindex/format/MetaHead.h>
 
 #include <algorithm>
 #include <sys/stat.h>

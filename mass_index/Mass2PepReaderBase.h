@@ -1,14 +1,14 @@
 #ifndef PEPTIDEINDEX_MASS2PEPREADERBASE_H
 #define PEPTIDEINDEX_MASS2PEPREADERBASE_H
 
-#include "WeighMapExport.h"
+#include <peptideindex/mass_index/WeighMapExport.h>
 
 #include <memory>
 
-#include "Mass2PepFiles.h"
-#include "Mass2PepIndexReader.h"
-#include "Mass2PepPair.h"
-#include "MetaReader.h"
+#include <peptideindex/mass_index/Mass2PepFiles.h>
+#include <peptideindex/mass_index/Mass2PepIndexReader.h>
+#include <peptideindex/mass_index/Mass2PepPair.h>
+#include <peptideindex/read/MetaReader.h>
 
 namespace PeptideIndex {
 

@@ -1,9 +1,9 @@
-#include "Mass2PepRecords.h"
+#include <peptideindex/mass_index/Mass2PepRecords.h>
 
 #include <ace/OS_NS_fcntl.h>
 #include <ace/OS_NS_unistd.h>
 
-#include "IndexRecordIO.h"
+#include <peptideindex/format/IndexRecordIO.h>
 
 namespace PeptideIndex {
 

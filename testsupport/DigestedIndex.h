@@ -6,8 +6,8 @@
 // sequence with their protein lists, and the number of generated records.
 // Needs libCleaveBase.
 
-#include "DigestSimulator.h"
-#include "IndexFiles.h"
+#include <peptideindex/digest/DigestSimulator.h>
+#include <peptideindex/testsupport/IndexFiles.h>
 
 #include <algorithm>
 #include <map>

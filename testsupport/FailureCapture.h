@@ -5,7 +5,7 @@
 // what it wrote to the standard error stream meanwhile. The checks on these
 // (written once, written not at all, exact text) stay with each test.
 
-#include "OutputCapture.h"
+#include <peptideindex/testsupport/OutputCapture.h>
 
 #include <gtest/gtest.h>
 

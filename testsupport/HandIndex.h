@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "IndexRecordIO.h"
-#include "MetaCreater.h"
-#include "ProteinRandomReaderFactory.h"
+#include <peptideindex/common/MassUnit.h>
+#include <peptideindex/format/IndexRecordIO.h>
+#include <peptideindex/builder/MetaCreater.h>
+#include <peptideindex/SeqStore/ProteinRandomReaderFactory.h>
 
 namespace suitetest {
 namespace handindex {
 
 struct CPep {
-    uint32_t tMass; // 1/100000 Da
+    uint32_t tMass; // in MASS_MULTIPLIER units
     uint32_t tProID;
     uint32_t tOffset; // of the peptide in its protein
     uint8_t cLen;
@@ -102,7 +103,7 @@ inline void Write(const std::string &strDir)
     }
     PeptideIndex::CMetaCreater meta;
     meta.Load(strDir, "db", "Trypsin");
-    meta.SetMultiplier(100000);
+    meta.SetMultiplier(proteomics_sdk::MASS_MULTIPLIER);
     meta.SetRPepSQNum(tTotal);
     meta.SetPepSQNum(tTotal);
     meta.SetIdxNum(static_cast<uint8_t>(vstItems.size()));

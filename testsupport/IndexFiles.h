@@ -6,11 +6,11 @@
 // files, with the file-level invariants (sizes, list offsets) checked on the way.
 // Needs libCleaveBase.
 
-#include "IndexRecordIO.h"
-#include "MetaReader.h"
-#include "ProteinRandomReaderFactory.h"
-#include "RecordStreams.h"
-#include "TestPaths.h"
+#include <peptideindex/format/IndexRecordIO.h>
+#include <peptideindex/read/MetaReader.h>
+#include <peptideindex/SeqStore/ProteinRandomReaderFactory.h>
+#include <peptideindex/testsupport/RecordStreams.h>
+#include <peptideindex/testsupport/TestPaths.h>
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // files. They return false on a short read or write (or a list whose count
 // disagrees with its numbers). Needs libCleaveBase.
 
-#include "IndexRecordIO.h"
+#include <peptideindex/format/IndexRecordIO.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // Runs a program of this build as a user would, without a shell: arguments
 // as given, standard input empty, both output streams kept.
 
-#include "TestPaths.h"
+#include <peptideindex/testsupport/TestPaths.h>
 
 #include <gtest/gtest.h>
 

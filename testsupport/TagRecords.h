@@ -6,7 +6,7 @@
 // many records tie on mass and tag, and the record's index as its position
 // (every record told apart). Needs libCleaveBase's record types.
 
-#include "PeptideIndex.h"
+#include <peptideindex/format/PeptideIndex.h>
 
 #include <cstddef>
 #include <cstdint>

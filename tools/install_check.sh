@@ -12,6 +12,25 @@ PREFIX=$WORK/prefix
 cmake --install "$BUILD_DIR" --prefix "$PREFIX" >/dev/null
 echo "installed into a temporary prefix: $(find "$PREFIX" -type f | wc -l) files"
 
+# Only what a caller includes is installed, and each installed header compiles on its own from the
+# one include folder (so none of them needs a header that was left out).
+for internal in MassSort.h DigestCore.h ProteinWorkers.h RangePipeline.h MemoryRandomReader.h; do
+    if [ -n "$(find "$PREFIX/include" -name "$internal")" ]; then
+        echo "install check: the library-internal header $internal was installed" >&2
+        exit 1
+    fi
+done
+ace_cflags=$(pkg-config --cflags ACE 2>/dev/null || true)
+headers=0
+while IFS= read -r header; do
+    # shellcheck disable=SC2086
+    printf '#include <%s>\n' "${header#"$PREFIX/include/"}" |
+        g++ -std=c++17 -fsyntax-only -x c++ - -I"$PREFIX/include" $ace_cflags ||
+        { echo "install check: $header does not compile on its own" >&2; exit 1; }
+    headers=$((headers + 1))
+done < <(find "$PREFIX/include" -name '*.h' | sort)
+echo "install check: $headers installed headers, each compiles on its own"
+
 cmake -S "$SRC/examples/search_consumer" -B "$WORK/cmake-build" -DCMAKE_PREFIX_PATH="$PREFIX" >/dev/null
 cmake --build "$WORK/cmake-build" >/dev/null
 # shellcheck disable=SC2046

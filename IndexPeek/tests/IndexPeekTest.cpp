@@ -20,15 +20,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "HandIndex.h"
-#include "IndexFiles.h"
-#include "MetaReader.h"
-#include "Peptide2ProDatCreater.h"
-#include "PeptideDatCreater.h"
-#include "QueryRun.h"
-#include "RunProgram.h"
-#include "ScratchDir.h"
-#include "TestPaths.h"
+#include <peptideindex/testsupport/HandIndex.h>
+#include <peptideindex/testsupport/IndexFiles.h>
+#include <peptideindex/read/MetaReader.h>
+#include <peptideindex/builder/Peptide2ProDatCreater.h>
+#include <peptideindex/builder/PeptideDatCreater.h>
+#include <peptideindex/IndexPeek/QueryRun.h>
+#include <peptideindex/testsupport/RunProgram.h>
+#include <peptideindex/testsupport/ScratchDir.h>
+#include <peptideindex/testsupport/TestPaths.h>
 
 namespace {
 

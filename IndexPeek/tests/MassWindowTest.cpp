@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "HandIndex.h"
-#include "MassWindow.h"
-#include "PeptideReaderFactory.h"
-#include "ScratchDir.h"
+#include <peptideindex/testsupport/HandIndex.h>
+#include <peptideindex/IndexPeek/MassWindow.h>
+#include <peptideindex/read/PeptideReaderFactory.h>
+#include <peptideindex/testsupport/ScratchDir.h>
 
 using namespace PeptideIndex;
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ACEConfigTool.h"
-#include "FailureCapture.h"
-#include "ScratchDir.h"
-#include "TestPaths.h"
-#include "pquery.h"
+#include <peptideindex/IndexPeek/ACEConfigTool.h>
+#include <peptideindex/testsupport/FailureCapture.h>
+#include <peptideindex/testsupport/ScratchDir.h>
+#include <peptideindex/testsupport/TestPaths.h>
+#include <peptideindex/IndexPeek/pquery.h>
 
 namespace {
 

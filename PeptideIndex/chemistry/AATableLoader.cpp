@@ -1,6 +1,6 @@
-#include "AATableLoader.h"
+#include <peptideindex/chemistry/AATableLoader.h>
 
-#include "OptionTool.h"
+#include <peptideindex/common/OptionTool.h>
 
 #include <algorithm>
 #include <climits>

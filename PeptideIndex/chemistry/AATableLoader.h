@@ -3,8 +3,8 @@
 
 // Internal to CPepCalcFunc: reading an aa.ini into a table.
 
-#include "AATableReport.h"
-#include "MapAAMass.h"
+#include <peptideindex/chemistry/AATableReport.h>
+#include <peptideindex/common/MapAAMass.h>
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "AATableReport.h"
+#include <peptideindex/chemistry/AATableReport.h>
 
 namespace PeptideIndex {
 

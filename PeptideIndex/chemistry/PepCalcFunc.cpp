@@ -1,7 +1,7 @@
-#include "PepCalcFunc.h"
+#include <peptideindex/chemistry/PepCalcFunc.h>
 
-#include "AATableLoader.h"
-#include "ErrInfo.h"
+#include <peptideindex/chemistry/AATableLoader.h>
+#include <peptideindex/common/ErrInfo.h>
 
 #include <vector>
 

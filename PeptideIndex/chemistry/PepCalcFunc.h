@@ -1,8 +1,8 @@
 #ifndef PEPTIDEINDEX_PEPCALCFUNC_H
 #define PEPTIDEINDEX_PEPCALCFUNC_H
 
-#include "AATableReport.h"
-#include "MapAAMass.h"
+#include <peptideindex/chemistry/AATableReport.h>
+#include <peptideindex/common/MapAAMass.h>
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "PepFilter.h"
+#include <peptideindex/chemistry/PepFilter.h>
 
-#include "ErrInfo.h"
+#include <peptideindex/common/ErrInfo.h>
 
 using proteomics_sdk::CErrInfo;
 

@@ -1,4 +1,4 @@
-#include "DigestCore.h"
+#include <peptideindex/digest/DigestCore.h>
 
 #include <cmath>
 #include <cstring>

@@ -5,10 +5,10 @@
 // that receives every accepted candidate [a, b) with its mass and missed
 // cleavages. Generating and counting share them, so counts equal records.
 
-#include "Enzyme.h"
-#include "MassUnit.h"
-#include "PepCalcFunc.h"
-#include "PepFilter.h"
+#include <peptideindex/common/Enzyme.h>
+#include <peptideindex/common/MassUnit.h>
+#include <peptideindex/chemistry/PepCalcFunc.h>
+#include <peptideindex/chemistry/PepFilter.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "DigestSimulator.h"
+#include <peptideindex/digest/DigestSimulator.h>
 
-#include "DigestCore.h"
-#include "ErrInfo.h"
+#include <peptideindex/digest/DigestCore.h>
+#include <peptideindex/common/ErrInfo.h>
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #ifndef PEPTIDEINDEX_DIGESTSIMULATOR_H
 #define PEPTIDEINDEX_DIGESTSIMULATOR_H
 
-#include "Enzyme.h"
-#include "PepCalcFunc.h"
-#include "PepFilter.h"
-#include "PeptideIndex.h"
+#include <peptideindex/common/Enzyme.h>
+#include <peptideindex/chemistry/PepCalcFunc.h>
+#include <peptideindex/chemistry/PepFilter.h>
+#include <peptideindex/format/PeptideIndex.h>
 
 #include <cstdint>
 #include <memory>

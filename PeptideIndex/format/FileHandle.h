@@ -2,7 +2,7 @@
 #define PEPTIDEINDEX_FILEHANDLE_H
 
 // The stdio owner of the shared header layer, under this library's names.
-#include "FilePtr.h"
+#include <peptideindex/common/FilePtr.h>
 
 namespace PeptideIndex {
 

@@ -1,6 +1,6 @@
-#include "IndexFile.h"
+#include <peptideindex/format/IndexFile.h>
 
-#include "ErrInfo.h"
+#include <peptideindex/common/ErrInfo.h>
 
 #include <cerrno>
 #include <cstring>

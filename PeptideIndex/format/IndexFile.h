@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "FileHandle.h"
+#include <peptideindex/format/FileHandle.h>
 
 namespace PeptideIndex {
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string>
 
-#include "MetaHead.h"
+#include <peptideindex/format/MetaHead.h>
 
 namespace PeptideIndex {
 

@@ -1,4 +1,4 @@
-#include "IndexRecordIO.h"
+#include <peptideindex/format/IndexRecordIO.h>
 
 namespace PeptideIndex {
 

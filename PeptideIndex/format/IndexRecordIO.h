@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "PeptideIndex.h"
+#include <peptideindex/format/PeptideIndex.h>
 
 namespace PeptideIndex {
 

@@ -1,6 +1,6 @@
-#include "IndexSettings.h"
+#include <peptideindex/format/IndexSettings.h>
 
-#include "MassUnit.h"
+#include <peptideindex/common/MassUnit.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "IndexSource.h"
+#include <peptideindex/format/IndexSource.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ErrInfo.h"
-#include "FileHandle.h"
-#include "IndexFileNames.h"
+#include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/format/FileHandle.h>
+#include <peptideindex/format/IndexFileNames.h>
 
 namespace PeptideIndex {
 

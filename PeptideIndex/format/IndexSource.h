@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <string>
 
-#include "IndexSettings.h"
-#include "RandomReader.h"
+#include <peptideindex/format/IndexSettings.h>
+#include <peptideindex/SeqStore/RandomReader.h>
 
 namespace PeptideIndex {
 

@@ -1,4 +1,4 @@
-#include "MappedFile.h"
+#include <peptideindex/format/MappedFile.h>
 
 #include <ace/Mem_Map.h>
 #include <ace/OS_NS_fcntl.h>

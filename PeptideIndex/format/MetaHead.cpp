@@ -1,8 +1,8 @@
-#include "MetaHead.h"
+#include <peptideindex/format/MetaHead.h>
 
 #include <cstring>
 
-#include "IndexRecordIO.h"
+#include <peptideindex/format/IndexRecordIO.h>
 
 namespace PeptideIndex {
 

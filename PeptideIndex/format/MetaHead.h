@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "MassUnit.h"
+#include <peptideindex/common/MassUnit.h>
 
 namespace PeptideIndex {
 

@@ -1,9 +1,9 @@
-#include "DiskpeptideDatReader.h"
+#include <peptideindex/read/DiskpeptideDatReader.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ErrInfo.h"
+#include <peptideindex/common/ErrInfo.h>
 
 namespace PeptideIndex {
 

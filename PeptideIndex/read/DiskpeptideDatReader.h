@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "FileHandle.h"
-#include "PeptideDatReaderBase.h"
+#include <peptideindex/format/FileHandle.h>
+#include <peptideindex/read/PeptideDatReaderBase.h>
 
 namespace PeptideIndex {
 

@@ -1,8 +1,8 @@
-#include "MMapPeptideDatReader.h"
+#include <peptideindex/read/MMapPeptideDatReader.h>
 
 #include <cstring>
 
-#include "ErrInfo.h"
+#include <peptideindex/common/ErrInfo.h>
 
 namespace PeptideIndex {
 

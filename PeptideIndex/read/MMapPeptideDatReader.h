@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "MappedFile.h"
-#include "PeptideDatReaderBase.h"
+#include <peptideindex/format/MappedFile.h>
+#include <peptideindex/read/PeptideDatReaderBase.h>
 
 namespace PeptideIndex {
 

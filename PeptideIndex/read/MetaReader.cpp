@@ -1,10 +1,10 @@
-#include "MetaReader.h"
+#include <peptideindex/read/MetaReader.h>
 
 #include <initializer_list>
 
-#include "ErrInfo.h"
-#include "IndexRecordIO.h"
-#include "WorkDir.h"
+#include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/format/IndexRecordIO.h>
+#include <peptideindex/SeqStore/WorkDir.h>
 
 namespace PeptideIndex {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "FileHandle.h"
-#include "MetaHead.h"
+#include <peptideindex/format/FileHandle.h>
+#include <peptideindex/format/MetaHead.h>
 
 namespace PeptideIndex {
 

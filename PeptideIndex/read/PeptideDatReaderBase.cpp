@@ -1,6 +1,6 @@
-#include "PeptideDatReaderBase.h"
+#include <peptideindex/read/PeptideDatReaderBase.h>
 
-#include "IndexSource.h"
+#include <peptideindex/format/IndexSource.h>
 
 #include <cstdlib>
 
@@ -14,9 +14,9 @@
 #include <iostream>
 #include <string_view>
 
-#include "ErrInfo.h"
-#include "IndexFileNames.h"
-#include "IndexRecordIO.h"
+#include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/format/IndexFileNames.h>
+#include <peptideindex/format/IndexRecordIO.h>
 
 namespace PeptideIndex {
 
@@ -148,8 +148,8 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
         // all: an empty index), or names the other record kind, would hide
         // peptides; IndexBuild removes the range files an index no longer has.
         const uint32_t tIdxNum = m_metaReader.GetMetaHead().tIdxNum;
-        for (const char *szExt : {".pep.ex.dat", ".pep.dat"}) {
-            const std::string strPath = m_strPrefix + std::to_string(tIdxNum) + szExt;
+        for (ERangeFile eKind : {ERangeFile::PepEx, ERangeFile::Pep}) {
+            const std::string strPath = PrefixedRangeFileName(m_strPrefix, tIdxNum, eKind);
             struct stat st;
             if (stat(strPath.c_str(), &st) == 0)
                 _Fail("Open", "Records file beyond the meta file's dat count!",

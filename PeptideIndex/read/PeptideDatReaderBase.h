@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "FileHandle.h"
-#include "IndexRecordIO.h"
-#include "IndexSettings.h"
-#include "MetaReader.h"
-#include "ProteinRandomReaderFactory.h"
-#include "RandomPeptideReader.h"
+#include <peptideindex/format/FileHandle.h>
+#include <peptideindex/format/IndexRecordIO.h>
+#include <peptideindex/format/IndexSettings.h>
+#include <peptideindex/read/MetaReader.h>
+#include <peptideindex/SeqStore/ProteinRandomReaderFactory.h>
+#include <peptideindex/read/RandomPeptideReader.h>
 
 namespace PeptideIndex {
 
@@ -31,7 +31,7 @@ namespace PeptideIndex {
 //  - Bytes past the end of a file, a cDatNum >= tIdxNum or a protein list
 //    running past its file fail; nothing outside a file is ever returned.
 //  - Open refuses a damaged index: a meta file whose parts disagree
-//    (CMetaReader::CheckConsistency), a multiplier other than 100000, a
+//    (CMetaReader::CheckConsistency), a multiplier other than MASS_MULTIPLIER, a
 //    records file missing or of another size than its item's count, a
 //    records file numbered tIdxNum (a range the meta file does not count).
 //  - A peptide is returned only from a record that describes one: length in
@@ -61,7 +61,7 @@ public:
     uint32_t GetCurrentID() const override { return m_tSQID; }
     bool GetByID(_PEP_SQ &stPep, uint32_t tSQID) override;
     bool GetByID(_PEP_SQ_EX &stPep, uint32_t tSQID) override;
-    // An identifier whose mass is exactly tMass * 100000 if any (any one of a
+    // An identifier whose mass is exactly tMass * MASS_MULTIPLIER if any (any one of a
     // run of equal masses), else the largest one below; 0 when all masses are
     // above, the last when all are below. An index without peptides gives 0.
     // Masses from 42950 Da on lie above every storable mass: the last identifier.

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "PeptideIndex.h"
-#include "RandomReader.h"
+#include <peptideindex/format/PeptideIndex.h>
+#include <peptideindex/SeqStore/RandomReader.h>
 
 namespace PeptideIndex {
 

@@ -1,8 +1,8 @@
-#include "PeptideReaderFactory.h"
+#include <peptideindex/read/PeptideReaderFactory.h>
 
-#include "DiskpeptideDatReader.h"
-#include "ErrInfo.h"
-#include "MMapPeptideDatReader.h"
+#include <peptideindex/read/DiskpeptideDatReader.h>
+#include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/read/MMapPeptideDatReader.h>
 
 namespace PeptideIndex {
 

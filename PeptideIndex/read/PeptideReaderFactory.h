@@ -1,7 +1,7 @@
 #ifndef PEPTIDEINDEX_PEPTIDEREADERFACTORY_H
 #define PEPTIDEINDEX_PEPTIDEREADERFACTORY_H
 
-#include "RandomPeptideReader.h"
+#include <peptideindex/read/RandomPeptideReader.h>
 
 namespace PeptideIndex {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "PeptideReader.h"
+#include <peptideindex/read/PeptideReader.h>
 
 namespace PeptideIndex {
 

@@ -12,11 +12,11 @@
 #include <vector>
 #include <unistd.h>
 
-#include "AccessionReport.h"
-#include "MemoryRandomReader.h"
-#include "ProteinRandomReaderFactory.h"
-#include "ScratchDir.h"
-#include "TestPaths.h"
+#include <peptideindex/SeqStore/AccessionReport.h>
+#include <peptideindex/SeqStore/MemoryRandomReader.h>
+#include <peptideindex/SeqStore/ProteinRandomReaderFactory.h>
+#include <peptideindex/testsupport/ScratchDir.h>
+#include <peptideindex/testsupport/TestPaths.h>
 
 using namespace ProteinIndex;
 

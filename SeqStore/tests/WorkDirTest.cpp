@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "WorkDir.h"
+#include <peptideindex/SeqStore/WorkDir.h>
 
 using ProteinIndex::NormaliseWorkDir;
 

@@ -1,4 +1,4 @@
-#include "MapAAMass.h"
+#include <peptideindex/common/MapAAMass.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The enzymes known by name: what index file names and the command's
 // --enzyme rely on.
-#include "EnzymeTable.h"
+#include <peptideindex/common/EnzymeTable.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ErrInfo.h"
-#include "OutputCapture.h"
+#include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/testsupport/OutputCapture.h>
 
 #include <gtest/gtest.h>
 

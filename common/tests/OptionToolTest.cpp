@@ -1,6 +1,6 @@
-#include "FailureCapture.h"
-#include "OptionTool.h"
-#include "ScratchDir.h"
+#include <peptideindex/testsupport/FailureCapture.h>
+#include <peptideindex/common/OptionTool.h>
+#include <peptideindex/testsupport/ScratchDir.h>
 
 #include <gtest/gtest.h>
 

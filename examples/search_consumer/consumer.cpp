@@ -6,9 +6,9 @@
 // The mass-to-peptide index gives the first identifier of every mass in the
 // window; the peptide reader resolves each identifier (and the rest of its
 // run of equal masses) to sequence, mass and protein list.
-#include <Mass2PepFactory.h>
-#include <PeptideReaderFactory.h>
-#include <ProteinRandomReaderFactory.h>
+#include <peptideindex/mass_index/Mass2PepFactory.h>
+#include <peptideindex/read/PeptideReaderFactory.h>
+#include <peptideindex/SeqStore/ProteinRandomReaderFactory.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // Damaged mass-to-peptide pairs found by fuzzing: a list whose identifiers
 // would not ascend fails as a damaged file instead of being returned.
-#include "FailureCapture.h"
-#include "Mass2PepFactory.h"
+#include <peptideindex/testsupport/FailureCapture.h>
+#include <peptideindex/mass_index/Mass2PepFactory.h>
 #include "Mass2PepTestUtil.h"
-#include "ScratchDir.h"
+#include <peptideindex/testsupport/ScratchDir.h>
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The mass-to-peptide index of real proteome indexes, checked against a scan
 // of the peptide index through a peptide reader.
-#include "MMapMass2PepIndexWriter.h"
-#include "Mass2PepFactory.h"
-#include "Mass2PepFiles.h"
+#include <peptideindex/mass_index/MMapMass2PepIndexWriter.h>
+#include <peptideindex/mass_index/Mass2PepFactory.h>
+#include <peptideindex/mass_index/Mass2PepFiles.h>
 #include "Mass2PepTestUtil.h"
-#include "MetaReader.h"
-#include "Peptide2ProDatCreater.h"
-#include "PeptideReaderFactory.h"
-#include "ScratchDir.h"
+#include <peptideindex/read/MetaReader.h>
+#include <peptideindex/builder/Peptide2ProDatCreater.h>
+#include <peptideindex/read/PeptideReaderFactory.h>
+#include <peptideindex/testsupport/ScratchDir.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Both mass-to-peptide readers on hand-made pairs: the window rules, the
 // dat-file choice at range bounds and index ends, and damaged files.
-#include "FailureCapture.h"
-#include "Failures.h"
-#include "Mass2PepFactory.h"
+#include <peptideindex/testsupport/FailureCapture.h>
+#include <peptideindex/common/Failures.h>
+#include <peptideindex/mass_index/Mass2PepFactory.h>
 #include "Mass2PepTestUtil.h"
-#include "ScratchDir.h"
+#include <peptideindex/testsupport/ScratchDir.h>
 
 #include <gtest/gtest.h>
 

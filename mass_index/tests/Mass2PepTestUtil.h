@@ -4,11 +4,11 @@
 // Hand-made indexes for the mass-to-peptide tests: a meta file and record
 // files holding exactly the masses a test names.
 
-#include "IndexRecordIO.h"
-#include "MetaCreater.h"
-#include "MetaReader.h"
-#include "OutputCapture.h"
-#include "TestPaths.h"
+#include <peptideindex/format/IndexRecordIO.h>
+#include <peptideindex/builder/MetaCreater.h>
+#include <peptideindex/read/MetaReader.h>
+#include <peptideindex/testsupport/OutputCapture.h>
+#include <peptideindex/testsupport/TestPaths.h>
 
 #include <string>
 #include <vector>

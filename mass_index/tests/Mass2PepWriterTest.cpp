@@ -1,11 +1,11 @@
 // The mass-to-peptide writer on hand-made indexes: file contents, counter
 // lines, meta counts, and what it does with damaged input or a full disk.
-#include "FailureCapture.h"
-#include "Mass2PepFactory.h"
+#include <peptideindex/testsupport/FailureCapture.h>
+#include <peptideindex/mass_index/Mass2PepFactory.h>
 #include "Mass2PepTestUtil.h"
-#include "MMapMass2PepIndexWriter.h"
-#include "MetaReader.h"
-#include "ScratchDir.h"
+#include <peptideindex/mass_index/MMapMass2PepIndexWriter.h>
+#include <peptideindex/read/MetaReader.h>
+#include <peptideindex/testsupport/ScratchDir.h>
 
 #include <gtest/gtest.h>
 

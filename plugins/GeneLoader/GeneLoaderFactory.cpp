@@ -1,4 +1,4 @@
-#include "GeneLoaderFactory.h"
+#include <peptideindex/plugins/GeneLoader/GeneLoaderFactory.h>
 
 namespace proteomics_sdk {
 

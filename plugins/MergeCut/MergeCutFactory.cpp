@@ -1,4 +1,4 @@
-#include "MergeCutFactory.h"
+#include <peptideindex/plugins/MergeCut/MergeCutFactory.h>
 
 namespace proteomics_sdk {
 

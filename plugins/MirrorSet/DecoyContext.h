@@ -1,8 +1,8 @@
 #ifndef PLUGINS_MIRRORSET_DECOYCONTEXT_H
 #define PLUGINS_MIRRORSET_DECOYCONTEXT_H
 
-#include "ErrInfo.h"
-#include "Protein.h"
+#include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/plugins/common/Protein.h>
 
 namespace proteomics_sdk {
 

@@ -1,9 +1,9 @@
-#include "MirrorSetFactory.h"
+#include <peptideindex/plugins/MirrorSet/MirrorSetFactory.h>
 
 #include <new>
 
-#include "ProDecoy.h"
-#include "Shuffle.h"
+#include <peptideindex/plugins/MirrorSet/ProDecoy.h>
+#include <peptideindex/plugins/MirrorSet/Shuffle.h>
 
 namespace proteomics_sdk {
 

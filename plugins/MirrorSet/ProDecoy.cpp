@@ -1,9 +1,9 @@
-#include "ProDecoy.h"
+#include <peptideindex/plugins/MirrorSet/ProDecoy.h>
 
 #include <algorithm>
 
-#include "DecoyContext.h"
-#include "PluginException.h"
+#include <peptideindex/plugins/MirrorSet/DecoyContext.h>
+#include <peptideindex/plugins/common/PluginException.h>
 
 namespace proteomics_sdk {
 

@@ -1,7 +1,7 @@
 #ifndef PROTEOMICS_SDK_PRODECOY_H
 #define PROTEOMICS_SDK_PRODECOY_H
 
-#include "MirrorSet.h"
+#include <peptideindex/plugins/common/MirrorSet.h>
 
 namespace proteomics_sdk {
 

@@ -1,10 +1,10 @@
-#include "Shuffle.h"
+#include <peptideindex/plugins/MirrorSet/Shuffle.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "DecoyContext.h"
-#include "PluginException.h"
+#include <peptideindex/plugins/MirrorSet/DecoyContext.h>
+#include <peptideindex/plugins/common/PluginException.h>
 
 namespace proteomics_sdk {
 

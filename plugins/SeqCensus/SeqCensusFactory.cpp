@@ -1,4 +1,4 @@
-#include "SeqCensusFactory.h"
+#include <peptideindex/plugins/SeqCensus/SeqCensusFactory.h>
 
 namespace proteomics_sdk {
 

@@ -1,14 +1,14 @@
-#include "DATReader.h"
+#include <peptideindex/plugins/SeqLoader/DATReader.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
 
-#include "LineInput.h"
-#include "PluginException.h"
-#include "PrintableText.h"
-#include "ResidueMass.h"
+#include <peptideindex/plugins/SeqLoader/LineInput.h>
+#include <peptideindex/plugins/common/PluginException.h>
+#include <peptideindex/common/PrintableText.h>
+#include <peptideindex/plugins/SeqLoader/ResidueMass.h>
 
 namespace proteomics_sdk {
 

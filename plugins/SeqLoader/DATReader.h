@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "LineInput.h"
-#include "SeqLoader.h"
+#include <peptideindex/plugins/SeqLoader/LineInput.h>
+#include <peptideindex/plugins/common/SeqLoader.h>
 
 namespace proteomics_sdk {
 

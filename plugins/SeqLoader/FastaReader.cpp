@@ -1,11 +1,11 @@
-#include "FastaReader.h"
+#include <peptideindex/plugins/SeqLoader/FastaReader.h>
 
 #include <iostream>
 #include <vector>
 
-#include "LineInput.h"
-#include "PluginException.h"
-#include "ResidueMass.h"
+#include <peptideindex/plugins/SeqLoader/LineInput.h>
+#include <peptideindex/plugins/common/PluginException.h>
+#include <peptideindex/plugins/SeqLoader/ResidueMass.h>
 
 namespace proteomics_sdk {
 

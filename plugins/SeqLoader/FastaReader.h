@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "SeqLoader.h"
+#include <peptideindex/plugins/common/SeqLoader.h>
 
 namespace proteomics_sdk {
 

@@ -1,4 +1,4 @@
-#include "LineInput.h"
+#include <peptideindex/plugins/SeqLoader/LineInput.h>
 
 #include <filesystem>
 

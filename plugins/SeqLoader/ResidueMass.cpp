@@ -1,4 +1,4 @@
-#include "ResidueMass.h"
+#include <peptideindex/plugins/SeqLoader/ResidueMass.h>
 
 namespace proteomics_sdk {
 

@@ -1,9 +1,9 @@
-#include "SeqLoaderFactory.h"
+#include <peptideindex/plugins/SeqLoader/SeqLoaderFactory.h>
 
 #include <new>
 
-#include "DATReader.h"
-#include "FastaReader.h"
+#include <peptideindex/plugins/SeqLoader/DATReader.h>
+#include <peptideindex/plugins/SeqLoader/FastaReader.h>
 
 namespace proteomics_sdk {
 

@@ -1,7 +1,7 @@
 #ifndef PROTEOMICS_SDK_SEQLOADERFACTORY_H
 #define PROTEOMICS_SDK_SEQLOADERFACTORY_H
 
-#include "SeqLoader.h"
+#include <peptideindex/plugins/common/SeqLoader.h>
 
 namespace proteomics_sdk {
 

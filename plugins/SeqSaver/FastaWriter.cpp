@@ -1,6 +1,6 @@
-#include "FastaWriter.h"
+#include <peptideindex/plugins/SeqSaver/FastaWriter.h>
 
-#include "PluginException.h"
+#include <peptideindex/plugins/common/PluginException.h>
 
 namespace proteomics_sdk {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "SeqSaver.h"
+#include <peptideindex/plugins/common/SeqSaver.h>
 
 namespace proteomics_sdk {
 

@@ -1,8 +1,8 @@
-#include "SeqSaverFactory.h"
+#include <peptideindex/plugins/SeqSaver/SeqSaverFactory.h>
 
 #include <new>
 
-#include "FastaWriter.h"
+#include <peptideindex/plugins/SeqSaver/FastaWriter.h>
 
 namespace proteomics_sdk {
 

@@ -1,7 +1,7 @@
 #ifndef PROTEOMICS_SDK_SEQSAVERFACTORY_H
 #define PROTEOMICS_SDK_SEQSAVERFACTORY_H
 
-#include "SeqSaver.h"
+#include <peptideindex/plugins/common/SeqSaver.h>
 
 namespace proteomics_sdk {
 

@@ -1,8 +1,8 @@
 #ifndef PROTEOMICS_SDK_MIRRORSET_H
 #define PROTEOMICS_SDK_MIRRORSET_H
 
-#include "Protein.h"
-#include "ProteinTypes.h"
+#include <peptideindex/plugins/common/Protein.h>
+#include <peptideindex/plugins/common/ProteinTypes.h>
 
 namespace proteomics_sdk {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "ErrInfo.h"
+#include <peptideindex/common/ErrInfo.h>
 
 namespace proteomics_sdk {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "Protein.h"
-#include "ProteinTypes.h"
+#include <peptideindex/plugins/common/Protein.h>
+#include <peptideindex/plugins/common/ProteinTypes.h>
 
 namespace proteomics_sdk {
 

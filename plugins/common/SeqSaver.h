@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "Protein.h"
-#include "ProteinTypes.h"
+#include <peptideindex/plugins/common/Protein.h>
+#include <peptideindex/plugins/common/ProteinTypes.h>
 
 namespace proteomics_sdk {
 

@@ -1,7 +1,7 @@
-#include "BuildArgs.h"
-#include "EnzymeTable.h"
-#include "Failures.h"
-#include "ModeNames.h"
+#include <peptideindex/tools/IndexBuild/BuildArgs.h>
+#include <peptideindex/common/EnzymeTable.h>
+#include <peptideindex/common/Failures.h>
+#include <peptideindex/tools/IndexBuild/ModeNames.h>
 
 #include <cctype>
 #include <cstdlib>

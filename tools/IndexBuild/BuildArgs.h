@@ -1,8 +1,8 @@
 #ifndef TOOLS_BUILDARGS_H
 #define TOOLS_BUILDARGS_H
 
-#include "BuildModes.h"
-#include "PepFilter.h"
+#include <peptideindex/builder/BuildModes.h>
+#include <peptideindex/chemistry/PepFilter.h>
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "BuildDisplay.h"
+#include <peptideindex/tools/IndexBuild/BuildDisplay.h>
 
 using PeptideIndex::CBuildProgress;
 using PeptideIndex::EBuildPhase;

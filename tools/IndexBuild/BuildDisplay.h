@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "BuildProgress.h"
+#include <peptideindex/builder/BuildProgress.h>
 
 // What a person sees of a running build: on a terminal one live line per
 // phase (counting, then per range generating, sorting, writing) with the

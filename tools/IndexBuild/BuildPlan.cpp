@@ -1,7 +1,7 @@
-#include "BuildPlan.h"
-#include "Failures.h"
-#include "ModeNames.h"
-#include "ToolInfo.h"
+#include <peptideindex/tools/IndexBuild/BuildPlan.h>
+#include <peptideindex/common/Failures.h>
+#include <peptideindex/tools/IndexBuild/ModeNames.h>
+#include <peptideindex/tools/common/ToolInfo.h>
 
 #include <cstring>
 #include <sys/stat.h>
@@ -78,6 +78,8 @@ void ResolveEnzyme(const CBuildArgs &args, CBuildPlan &plan)
     } else if (!args.strEnzymeName.empty() && !proteomics_sdk::FindEnzyme(args.strEnzymeName, plan.enzyme)) {
         throw CUsageError("unknown enzyme " + args.strEnzymeName + " (see --help)");
     }
+    if (plan.enzyme.m_strName.find_first_not_of('.') == std::string::npos)
+        throw CUsageError("enzyme name '" + plan.enzyme.m_strName + "' needs a letter or digit");
     if (!IsSafeName(plan.enzyme.m_strName))
         throw CUsageError("enzyme name '" + plan.enzyme.m_strName +
                           "' may only contain letters, digits, '_', '-' and '.'");

@@ -1,11 +1,11 @@
 #ifndef TOOLS_BUILDPLAN_H
 #define TOOLS_BUILDPLAN_H
 
-#include "BuildArgs.h"
-#include "BuildModes.h"
-#include "DatabaseInput.h"
-#include "EnzymeTable.h"
-#include "PepFilter.h"
+#include <peptideindex/tools/IndexBuild/BuildArgs.h>
+#include <peptideindex/builder/BuildModes.h>
+#include <peptideindex/tools/IndexBuild/DatabaseInput.h>
+#include <peptideindex/common/EnzymeTable.h>
+#include <peptideindex/chemistry/PepFilter.h>
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "DatabaseInput.h"
+#include <peptideindex/tools/IndexBuild/DatabaseInput.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,13 +10,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "AccessionReport.h"
-#include "Gunzip.h"
-#include "PluginException.h"
-#include "SeqLoaderFactory.h"
-#include "SeqSaverFactory.h"
-#include "SequenceChecks.h"
-#include "TempFile.h"
+#include <peptideindex/SeqStore/AccessionReport.h>
+#include <peptideindex/tools/common/Gunzip.h>
+#include <peptideindex/plugins/common/PluginException.h>
+#include <peptideindex/plugins/SeqLoader/SeqLoaderFactory.h>
+#include <peptideindex/plugins/SeqSaver/SeqSaverFactory.h>
+#include <peptideindex/tools/common/SequenceChecks.h>
+#include <peptideindex/tools/common/TempFile.h>
 
 using suitetools::CTempFile;
 using suitetools::TempBeside;

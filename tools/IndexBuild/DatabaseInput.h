@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "RandomReader.h"
+#include <peptideindex/SeqStore/RandomReader.h>
 
 // The databases users have: a FASTA file, the same gzip-compressed (as
 // downloaded), or a Swiss-Prot DAT file (possibly compressed too). The index

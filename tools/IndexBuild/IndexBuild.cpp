@@ -1,30 +1,31 @@
 // IndexBuild: builds the peptide index of a FASTA protein database.
-#include "BuildDisplay.h"
-#include "BuildPlan.h"
-#include "DatabaseInput.h"
-#include "Failures.h"
-#include "FilePtr.h"
-#include "IndexFileNames.h"
-#include "IndexSettings.h"
-#include "IndexSource.h"
-#include "IndexStaging.h"
-#include "InterruptCleanup.h"
-#include "LibraryErrors.h"
-#include "StreamRedirect.h"
-#include "MMapMass2PepIndexWriter.h"
-#include "Mass2PepFiles.h"
-#include "PepCalcFunc.h"
-#include "MetaHead.h"
-#include "MetaReader.h"
-#include "ModeNames.h"
-#include "Peptide2ProDatCreater.h"
-#include "PeptideDatCreater.h"
-#include "ToolInfo.h"
-#include "WrittenFasta.h"
+#include <peptideindex/tools/IndexBuild/BuildDisplay.h>
+#include <peptideindex/tools/IndexBuild/BuildPlan.h>
+#include <peptideindex/tools/IndexBuild/DatabaseInput.h>
+#include <peptideindex/common/Failures.h>
+#include <peptideindex/common/FilePtr.h>
+#include <peptideindex/format/IndexFileNames.h>
+#include <peptideindex/format/IndexSettings.h>
+#include <peptideindex/format/IndexSource.h>
+#include <peptideindex/tools/IndexBuild/IndexStaging.h>
+#include <peptideindex/tools/IndexBuild/InterruptCleanup.h>
+#include <peptideindex/tools/common/LibraryErrors.h>
+#include <peptideindex/tools/common/StreamRedirect.h>
+#include <peptideindex/mass_index/MMapMass2PepIndexWriter.h>
+#include <peptideindex/mass_index/Mass2PepFiles.h>
+#include <peptideindex/chemistry/PepCalcFunc.h>
+#include <peptideindex/format/MetaHead.h>
+#include <peptideindex/read/MetaReader.h>
+#include <peptideindex/tools/IndexBuild/ModeNames.h>
+#include <peptideindex/builder/Peptide2ProDatCreater.h>
+#include <peptideindex/builder/PeptideDatCreater.h>
+#include <peptideindex/tools/common/ToolInfo.h>
+#include <peptideindex/tools/IndexBuild/WrittenFasta.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -164,8 +165,22 @@ void ReportBuildFailure(const CBuildPlan &opt, const std::string &strWritten, co
         std::fprintf(fpLog.get(), "\nThe build failed:\n%s%s\n", strWritten.c_str(), strTrace.c_str());
     if (opt.bVerbose)
         std::fprintf(stderr, "%s%s\n", strWritten.c_str(), strTrace.c_str());
+    if (!szAdvice) // the caller explains the failure in its own words
+        return;
     std::fprintf(stderr, "IndexBuild: %s\n", suitetools::InnermostFailure(strTrace).c_str());
     std::fprintf(stderr, "IndexBuild: %s\n", szAdvice);
+}
+
+// Whether a FASTA file has any sequence line: an empty database fails the
+// build as an empty mass range, which is not what the user needs to hear.
+bool HoldsSequence(const std::string &strPath)
+{
+    std::ifstream in(strPath);
+    std::string strLine;
+    while (std::getline(in, strLine))
+        if (!strLine.empty() && strLine[0] != '>' && strLine.find_first_not_of(" \t\r") != std::string::npos)
+            return true;
+    return !in.eof(); // unreadable: not this function's to report
 }
 
 const char *const EMPTY_RANGE_ADVICE = "no peptide of the database passes the filter in one of the mass ranges: "
@@ -450,6 +465,12 @@ int main(int argc, char **argv)
             display.Finish();
         } catch (const proteomics_sdk::CEmptyRangeError &e) {
             capture.Restore();
+            if (!HoldsSequence(strFastaPath)) {
+                ReportBuildFailure(opt, capture.Text(), e.what(), nullptr);
+                std::fprintf(stderr, "IndexBuild: %s holds no protein sequence: there is nothing to index.\n",
+                             strFastaPath.c_str());
+                return 1;
+            }
             ReportBuildFailure(opt, capture.Text(), e.what(), EMPTY_RANGE_ADVICE);
             return 1;
         } catch (const std::exception &e) {

@@ -1,4 +1,4 @@
-#include "IndexStaging.h"
+#include <peptideindex/tools/IndexBuild/IndexStaging.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "IndexFileNames.h"
-#include "Mass2PepFiles.h"
+#include <peptideindex/format/IndexFileNames.h>
+#include <peptideindex/mass_index/Mass2PepFiles.h>
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "InterruptCleanup.h"
+#include <peptideindex/tools/IndexBuild/InterruptCleanup.h>
 
 #include <filesystem>
 #include <unistd.h>

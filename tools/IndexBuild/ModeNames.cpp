@@ -1,4 +1,4 @@
-#include "ModeNames.h"
+#include <peptideindex/tools/IndexBuild/ModeNames.h>
 
 using PeptideIndex::BuildFlow;
 using PeptideIndex::CleaveWay;

@@ -4,7 +4,7 @@
 // The builder's modes as the command line and the summary name them, and as
 // the builder's specified calls take them (numbers, converted only there).
 
-#include "BuildModes.h"
+#include <peptideindex/builder/BuildModes.h>
 
 #include <cstdint>
 #include <optional>

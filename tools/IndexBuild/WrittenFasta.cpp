@@ -1,9 +1,9 @@
-#include "WrittenFasta.h"
+#include <peptideindex/tools/IndexBuild/WrittenFasta.h>
 
 #include <cstdio>
 #include <unistd.h>
 
-#include "DatabaseInput.h"
+#include <peptideindex/tools/IndexBuild/DatabaseInput.h>
 
 CWrittenFasta::~CWrittenFasta()
 {

@@ -1,6 +1,6 @@
 // PepMass: residue masses of peptide sequences, from the built-in table or an aa.ini.
-#include "PepCalcFunc.h"
-#include "ToolInfo.h"
+#include <peptideindex/chemistry/PepCalcFunc.h>
+#include <peptideindex/tools/common/ToolInfo.h>
 
 #include <cctype>
 #include <cstdio>
@@ -49,6 +49,7 @@ int main(int argc, char **argv)
             return 0;
         } else if (!std::strcmp(argv[i], "--aa")) {
             if (++i == argc) {
+                std::fprintf(stderr, "PepMass: --aa needs a FILE\n");
                 Usage(stderr);
                 return 2;
             }

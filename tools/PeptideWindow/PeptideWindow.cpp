@@ -1,14 +1,14 @@
 // PeptideWindow: the peptides of an index inside a mass window, with their proteins,
 // read the way a search program reads them.
-#include "Failures.h"
-#include "LibraryErrors.h"
-#include "StreamRedirect.h"
-#include "Mass2PepFactory.h"
-#include "IndexSource.h"
-#include "MetaReader.h"
-#include "PeptideReaderFactory.h"
-#include "ProteinRandomReaderFactory.h"
-#include "ToolInfo.h"
+#include <peptideindex/common/Failures.h>
+#include <peptideindex/tools/common/LibraryErrors.h>
+#include <peptideindex/tools/common/StreamRedirect.h>
+#include <peptideindex/mass_index/Mass2PepFactory.h>
+#include <peptideindex/format/IndexSource.h>
+#include <peptideindex/read/MetaReader.h>
+#include <peptideindex/read/PeptideReaderFactory.h>
+#include <peptideindex/SeqStore/ProteinRandomReaderFactory.h>
+#include <peptideindex/tools/common/ToolInfo.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -292,7 +292,7 @@ int Run(const COptions &opt, const std::string &strMeta, void (*fnRun)(const COp
         std::fprintf(stderr, "PeptideWindow: %s\n", strAdvice.c_str());
         return 1;
     };
-    const std::string strUnreadable = "cannot read the window from " + strMeta +
+    const std::string strUnreadable = std::string(fnRun == Info ? "cannot read the settings of " : "cannot read the window from ") + strMeta +
                                       ": check that it is the meta file of an index built by IndexBuild, with its "
                                       "database file beside it (--verbose shows the whole trace).";
     try {

@@ -1,4 +1,4 @@
-#include "ConvertOptions.h"
+#include <peptideindex/tools/SeqConvert/ConvertOptions.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -85,6 +85,10 @@ CConvertOptions::ParseResult CConvertOptions::Parse(const std::vector<std::strin
         } else {
             vPositional.push_back(strArg);
         }
+    }
+    if (vPositional.size() > 2) {
+        m_strError = "unexpected argument " + vPositional[2] + " (expected IN and OUT)";
+        return ParseResult::UsageError;
     }
     if (vPositional.size() != 2) {
         m_strError = "expected IN and OUT";

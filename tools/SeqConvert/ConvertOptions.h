@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ProteinTypes.h"
+#include <peptideindex/plugins/common/ProteinTypes.h>
 
 // Command line of SeqConvert.
 class CConvertOptions {

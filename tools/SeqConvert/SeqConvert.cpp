@@ -1,4 +1,4 @@
-#include "SeqConvert.h"
+#include <peptideindex/tools/SeqConvert/SeqConvert.h>
 
 #include <chrono>
 #include <cstdio>
@@ -9,14 +9,14 @@
 #include <memory>
 #include <stdexcept>
 
-#include "Gunzip.h"
-#include "MirrorSetFactory.h"
-#include "PluginException.h"
-#include "PrintableText.h"
-#include "SeqLoaderFactory.h"
-#include "SeqSaverFactory.h"
-#include "SequenceChecks.h"
-#include "TempFile.h"
+#include <peptideindex/tools/common/Gunzip.h>
+#include <peptideindex/plugins/MirrorSet/MirrorSetFactory.h>
+#include <peptideindex/plugins/common/PluginException.h>
+#include <peptideindex/common/PrintableText.h>
+#include <peptideindex/plugins/SeqLoader/SeqLoaderFactory.h>
+#include <peptideindex/plugins/SeqSaver/SeqSaverFactory.h>
+#include <peptideindex/tools/common/SequenceChecks.h>
+#include <peptideindex/tools/common/TempFile.h>
 
 using proteomics_sdk::CMirrorSet;
 using proteomics_sdk::CMirrorSetFactory;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "ConvertOptions.h"
+#include <peptideindex/tools/SeqConvert/ConvertOptions.h>
 
 // Converts one protein database to FASTA through the plug-in factories,
 // optionally with decoys. A gzip-compressed input is read through a

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ConvertOptions.h"
-#include "SeqConvert.h"
-#include "ToolInfo.h"
+#include <peptideindex/tools/SeqConvert/ConvertOptions.h>
+#include <peptideindex/tools/SeqConvert/SeqConvert.h>
+#include <peptideindex/tools/common/ToolInfo.h>
 
 int main(int argc, char **argv)
 {

@@ -1,4 +1,4 @@
-#include "Gunzip.h"
+#include <peptideindex/tools/common/Gunzip.h>
 
 #include <cerrno>
 #include <cstdio>

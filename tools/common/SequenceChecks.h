@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "PrintableText.h"
-#include "Protein.h"
+#include <peptideindex/common/PrintableText.h>
+#include <peptideindex/plugins/common/Protein.h>
 
 namespace suitetools {
 

@@ -1,8 +1,8 @@
 // What loading an aa.ini reports to the programs that must tell their users.
-#include "PepCalcFunc.h"
+#include <peptideindex/chemistry/PepCalcFunc.h>
 
-#include "ScratchDir.h"
-#include "TestPaths.h"
+#include <peptideindex/testsupport/ScratchDir.h>
+#include <peptideindex/testsupport/TestPaths.h>
 
 #include <gtest/gtest.h>
 

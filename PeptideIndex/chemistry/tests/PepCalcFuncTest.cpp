@@ -1,7 +1,7 @@
-#include "FailureCapture.h"
-#include "PepCalcFunc.h"
-#include "ScratchDir.h"
-#include "TestPaths.h"
+#include <peptideindex/testsupport/FailureCapture.h>
+#include <peptideindex/chemistry/PepCalcFunc.h>
+#include <peptideindex/testsupport/ScratchDir.h>
+#include <peptideindex/testsupport/TestPaths.h>
 
 #include <gtest/gtest.h>
 

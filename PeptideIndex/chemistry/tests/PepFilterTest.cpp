@@ -1,5 +1,5 @@
-#include "FailureCapture.h"
-#include "PepFilter.h"
+#include <peptideindex/testsupport/FailureCapture.h>
+#include <peptideindex/chemistry/PepFilter.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Compares every digestion routine with a plain reference that decides, for every
 // residue range of a protein, whether it is a peptide of the mode.
 
-#include "DigestSimulator.h"
+#include <peptideindex/digest/DigestSimulator.h>
 #include "DigestTestUtil.h"
-#include "ScratchDir.h"
+#include <peptideindex/testsupport/ScratchDir.h>
 
 #include <gtest/gtest.h>
 

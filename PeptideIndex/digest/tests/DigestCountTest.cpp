@@ -1,8 +1,8 @@
 // Counting per mass bin runs the enumeration of generation: the counts must be
 // exactly the bins of the records generation produces, for every mode and sense.
 
-#include "DigestCore.h"
-#include "DigestSimulator.h"
+#include <peptideindex/digest/DigestCore.h>
+#include <peptideindex/digest/DigestSimulator.h>
 #include "DigestTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Worked examples of each digestion mode, N-terminal enzymes, failure texts and bad input.
 
-#include "DigestSimulator.h"
+#include <peptideindex/digest/DigestSimulator.h>
 #include "DigestTestUtil.h"
-#include "EnzymeTable.h"
-#include "FailureCapture.h"
+#include <peptideindex/common/EnzymeTable.h>
+#include <peptideindex/testsupport/FailureCapture.h>
 
 #include <gtest/gtest.h>
 

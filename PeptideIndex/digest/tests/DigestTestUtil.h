@@ -3,7 +3,7 @@
 
 // Record keys for comparing what the digestion routines produce.
 
-#include "PeptideIndex.h"
+#include <peptideindex/format/PeptideIndex.h>
 
 #include <algorithm>
 #include <ostream>

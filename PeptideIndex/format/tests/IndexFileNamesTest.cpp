@@ -1,4 +1,4 @@
-#include "IndexFileNames.h"
+#include <peptideindex/format/IndexFileNames.h>
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "IndexRecordIO.h"
-#include "RecordStreams.h"
+#include <peptideindex/format/IndexRecordIO.h>
+#include <peptideindex/testsupport/RecordStreams.h>
 
 using namespace PeptideIndex;
 using namespace suitetest;

@@ -1,13 +1,13 @@
 // An index opened with a database other than the one it was built from: the
 // readers refuse it instead of returning peptides whose letters do not have
 // their stored masses.
-#include "FailureCapture.h"
-#include "IndexSource.h"
-#include "OutputCapture.h"
-#include "Peptide2ProDatCreater.h"
-#include "PeptideDatCreater.h"
-#include "PeptideReaderFactory.h"
-#include "ScratchDir.h"
+#include <peptideindex/testsupport/FailureCapture.h>
+#include <peptideindex/format/IndexSource.h>
+#include <peptideindex/testsupport/OutputCapture.h>
+#include <peptideindex/builder/Peptide2ProDatCreater.h>
+#include <peptideindex/builder/PeptideDatCreater.h>
+#include <peptideindex/read/PeptideReaderFactory.h>
+#include <peptideindex/testsupport/ScratchDir.h>
 
 #include <gtest/gtest.h>
 

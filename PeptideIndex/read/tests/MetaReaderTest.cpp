@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "FailureCapture.h"
-#include "ScratchDir.h"
+#include <peptideindex/testsupport/FailureCapture.h>
+#include <peptideindex/testsupport/ScratchDir.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "IndexRecordIO.h"
-#include "MetaCreater.h"
-#include "MetaReader.h"
+#include <peptideindex/format/IndexRecordIO.h>
+#include <peptideindex/builder/MetaCreater.h>
+#include <peptideindex/read/MetaReader.h>
 
 using namespace PeptideIndex;
 namespace fs = std::filesystem;

@@ -10,16 +10,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "DiskpeptideDatReader.h"
-#include "FailureCapture.h"
-#include "IndexRecordIO.h"
-#include "MMapPeptideDatReader.h"
-#include "MetaCreater.h"
-#include "Peptide2ProDatCreater.h"
-#include "PeptideReaderFactory.h"
-#include "IndexFiles.h"
-#include "ProteinRandomReaderFactory.h"
-#include "ScratchDir.h"
+#include <peptideindex/read/DiskpeptideDatReader.h>
+#include <peptideindex/testsupport/FailureCapture.h>
+#include <peptideindex/format/IndexRecordIO.h>
+#include <peptideindex/read/MMapPeptideDatReader.h>
+#include <peptideindex/builder/MetaCreater.h>
+#include <peptideindex/builder/Peptide2ProDatCreater.h>
+#include <peptideindex/read/PeptideReaderFactory.h>
+#include <peptideindex/testsupport/IndexFiles.h>
+#include <peptideindex/SeqStore/ProteinRandomReaderFactory.h>
+#include <peptideindex/testsupport/ScratchDir.h>
 
 using namespace PeptideIndex;
 namespace fs = std::filesystem;

@@ -1,14 +1,14 @@
 // Damaged index files found by fuzzing the peptide readers, each kept as the
-// edit it made to the fuzzers' fixture index (fuzz/fixture: tiny.fasta of six
+// edit it made to the fuzzers' fixture index (testdata/tiny_index: tiny.fasta of six
 // proteins, an extended index of 43 peptides in seven dat files and a
 // peptide-only one). For both readers
 // every case must end in a clear failure (a std::runtime_error) before any
 // peptide, protein list or identifier is answered from the damaged bytes.
-#include "FailureCapture.h"
-#include "IndexRecordIO.h"
-#include "PeptideReaderFactory.h"
-#include "ScratchDir.h"
-#include "TestPaths.h"
+#include <peptideindex/testsupport/FailureCapture.h>
+#include <peptideindex/format/IndexRecordIO.h>
+#include <peptideindex/read/PeptideReaderFactory.h>
+#include <peptideindex/testsupport/ScratchDir.h>
+#include <peptideindex/testsupport/TestPaths.h>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,7 @@ void Apply(const std::string &strDir, const CEdit &edit)
 std::string Answered(const CCase &c, PeptideFileType eType)
 {
     CScratchDir dir;
-    const std::filesystem::path fixture = std::string(SUITE_TESTDATA_DIR) + "/../fuzz/fixture";
+    const std::filesystem::path fixture = std::string(SUITE_TESTDATA_DIR) + "/tiny_index";
     std::filesystem::copy(fixture, dir.FsPath(), std::filesystem::copy_options::recursive);
     // Where a database name starting with "../" would find a database.
     std::filesystem::copy_file(fixture / "ex" / "tiny.fasta", dir.FsPath() / "tiny.fasta");
@@ -221,7 +221,7 @@ TEST(ReaderDamageFuzz, RecordsTheResiduesDoNotBearOutFail)
 // peptide, a valid one, of the same file).
 TEST(ReaderDamageFuzz, RecordsOutOfMassOrderFail)
 {
-    const std::string strFixture = std::string(SUITE_TESTDATA_DIR) + "/../fuzz/fixture/";
+    const std::string strFixture = std::string(SUITE_TESTDATA_DIR) + "/tiny_index/";
     const std::string strFirst = ReadFile(strFixture + EX_DAT0).substr(0, 19);
     const std::string strPepLast = ReadFile(strFixture + PEP_DAT0).substr(40, 10);
     std::vector<CCase> vCases;

@@ -2,13 +2,13 @@
 // field, each records file cut and extended, and protein-list offsets. Both
 // readers must then fail clearly (a std::runtime_error) or answer exactly as on
 // the undamaged index; a different answer given with success is the fault.
-#include "FailureCapture.h"
-#include "IndexRecordIO.h"
-#include "MetaHead.h"
-#include "Peptide2ProDatCreater.h"
-#include "PeptideReaderFactory.h"
-#include "ScratchDir.h"
-#include "TestPaths.h"
+#include <peptideindex/testsupport/FailureCapture.h>
+#include <peptideindex/format/IndexRecordIO.h>
+#include <peptideindex/format/MetaHead.h>
+#include <peptideindex/builder/Peptide2ProDatCreater.h>
+#include <peptideindex/read/PeptideReaderFactory.h>
+#include <peptideindex/testsupport/ScratchDir.h>
+#include <peptideindex/testsupport/TestPaths.h>
 
 #include <gtest/gtest.h>
 

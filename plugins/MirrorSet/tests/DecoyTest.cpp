@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "MirrorSetFactory.h"
+#include <peptideindex/plugins/MirrorSet/MirrorSetFactory.h>
 
 using proteomics_sdk::CMirrorSet;
 using proteomics_sdk::CMirrorSetFactory;

@@ -3,11 +3,11 @@
 #include <functional>
 #include <stdexcept>
 
-#include "DATReader.h"
-#include "FailureCapture.h"
-#include "PluginException.h"
-#include "ScratchDir.h"
-#include "TestPaths.h"
+#include <peptideindex/plugins/SeqLoader/DATReader.h>
+#include <peptideindex/testsupport/FailureCapture.h>
+#include <peptideindex/plugins/common/PluginException.h>
+#include <peptideindex/testsupport/ScratchDir.h>
+#include <peptideindex/testsupport/TestPaths.h>
 
 using namespace suitetest;
 using proteomics_sdk::CDATReader;

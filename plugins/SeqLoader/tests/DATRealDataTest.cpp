@@ -3,7 +3,7 @@
 #include <fstream>
 #include <regex>
 
-#include "DATReader.h"
+#include <peptideindex/plugins/SeqLoader/DATReader.h>
 
 using proteomics_sdk::CDATReader;
 using proteomics_sdk::CProtein;

@@ -4,10 +4,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "FailureCapture.h"
-#include "FastaReader.h"
-#include "ScratchDir.h"
-#include "TestPaths.h"
+#include <peptideindex/testsupport/FailureCapture.h>
+#include <peptideindex/plugins/SeqLoader/FastaReader.h>
+#include <peptideindex/testsupport/ScratchDir.h>
+#include <peptideindex/testsupport/TestPaths.h>
 
 using namespace suitetest;
 using proteomics_sdk::CFastaReader;

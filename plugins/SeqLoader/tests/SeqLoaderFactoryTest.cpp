@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "SeqLoaderFactory.h"
+#include <peptideindex/plugins/SeqLoader/SeqLoaderFactory.h>
 
 using proteomics_sdk::CSeqLoader;
 using proteomics_sdk::CSeqLoaderFactory;

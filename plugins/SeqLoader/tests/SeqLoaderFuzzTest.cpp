@@ -1,8 +1,8 @@
 // Inputs found by fuzzing the FASTA reader, kept with what they must read as.
 #include <gtest/gtest.h>
 
-#include "FastaReader.h"
-#include "ScratchDir.h"
+#include <peptideindex/plugins/SeqLoader/FastaReader.h>
+#include <peptideindex/testsupport/ScratchDir.h>
 
 using proteomics_sdk::CFastaReader;
 using proteomics_sdk::CProtein;

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "DATReader.h"
-#include "FastaReader.h"
-#include "ScratchDir.h"
-#include "SeqSaverFactory.h"
-#include "TestPaths.h"
+#include <peptideindex/plugins/SeqLoader/DATReader.h>
+#include <peptideindex/plugins/SeqLoader/FastaReader.h>
+#include <peptideindex/testsupport/ScratchDir.h>
+#include <peptideindex/plugins/SeqSaver/SeqSaverFactory.h>
+#include <peptideindex/testsupport/TestPaths.h>
 
 using namespace suitetest;
 using proteomics_sdk::CDATReader;

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "FailureCapture.h"
-#include "PluginException.h"
+#include <peptideindex/testsupport/FailureCapture.h>
+#include <peptideindex/plugins/common/PluginException.h>
 
 using proteomics_sdk::CErrInfo;
 using proteomics_sdk::CPluginException;

@@ -1,8 +1,8 @@
 // IndexBuild's command line: parsed, resolved and validated without a build.
-#include "BuildPlan.h"
-#include "Failures.h"
-#include "ModeNames.h"
-#include "ScratchDir.h"
+#include <peptideindex/tools/IndexBuild/BuildPlan.h>
+#include <peptideindex/common/Failures.h>
+#include <peptideindex/tools/IndexBuild/ModeNames.h>
+#include <peptideindex/testsupport/ScratchDir.h>
 
 #include <gtest/gtest.h>
 

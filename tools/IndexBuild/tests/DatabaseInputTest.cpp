@@ -1,8 +1,8 @@
 // IndexBuild on the databases users have: gzip-compressed FASTA, Swiss-Prot
 // DAT (plain or compressed), each giving the index of the equivalent FASTA.
-#include "RunProgram.h"
-#include "ScratchDir.h"
-#include "TestPaths.h"
+#include <peptideindex/testsupport/RunProgram.h>
+#include <peptideindex/testsupport/ScratchDir.h>
+#include <peptideindex/testsupport/TestPaths.h>
 
 #include <gtest/gtest.h>
 

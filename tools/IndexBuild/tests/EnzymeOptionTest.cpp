@@ -1,12 +1,12 @@
 // The command's enzymes and filter limits are the library's: every built-in
 // enzyme builds by name and digests as the library does, and --help names
 // exactly what the library knows.
-#include "DigestedIndex.h"
-#include "EnzymeTable.h"
-#include "IndexFiles.h"
-#include "PepFilter.h"
-#include "RunProgram.h"
-#include "ScratchDir.h"
+#include <peptideindex/testsupport/DigestedIndex.h>
+#include <peptideindex/common/EnzymeTable.h>
+#include <peptideindex/testsupport/IndexFiles.h>
+#include <peptideindex/chemistry/PepFilter.h>
+#include <peptideindex/testsupport/RunProgram.h>
+#include <peptideindex/testsupport/ScratchDir.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The IndexBuild command as a user runs it.
-#include "DigestedIndex.h"
-#include "IndexFiles.h"
-#include "RunProgram.h"
-#include "ScratchDir.h"
-#include "TestPaths.h"
+#include <peptideindex/testsupport/DigestedIndex.h>
+#include <peptideindex/testsupport/IndexFiles.h>
+#include <peptideindex/testsupport/RunProgram.h>
+#include <peptideindex/testsupport/ScratchDir.h>
+#include <peptideindex/testsupport/TestPaths.h>
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ TEST_F(IndexBuildCmd, UsageErrorsWriteNothing)
         {{"--bogus", "mini.fasta"}, "unknown option --bogus" + kTry},
         {{"--enzyme", "Pepsin", "mini.fasta"}, "unknown enzyme Pepsin (see --help)" + kTry},
         {{"--cleave", "K", "--enzyme-name", "../evil", "mini.fasta"}, "enzyme name '../evil'" + kNameForm + kTry},
-        {{"--cleave", "K", "--enzyme-name", "..", "mini.fasta"}, "enzyme name '..'" + kNameForm + kTry},
+        {{"--cleave", "K", "--enzyme-name", "..", "mini.fasta"}, "enzyme name '..' needs a letter or digit" + kTry},
         {{"--cleave", "K", "mini.fasta"}, "a custom enzyme needs --cleave RESIDUES and --enzyme-name NAME" + kTry},
         {{"--cleave-way", "non", "--flow", "sequence", "mini.fasta"},
          "non-specific digestion is only built by the tag flow (--flow tag)" + kTry},
@@ -319,6 +319,15 @@ TEST_F(IndexBuildCmd, FailedBuildExitsOneWithTheFailureText)
     EXPECT_NE(run.strOut.find("Empty m_vsDatBlock"), std::string::npos) << run.strOut;
     EXPECT_NE(run.strOut.find("no peptide of the database passes the filter"), std::string::npos);
     EXPECT_FALSE(Exists("tiny.Trypsin.mono.meta"));
+
+    // A database without any sequence is told as such, not as a filter too narrow.
+    for (const char *szEmpty : {"", ">A\n>B only headers\n\n"}) {
+        s_pDir->Write("none.fasta", szEmpty);
+        run = RunBuild({"--quiet", "none.fasta"});
+        EXPECT_EQ(run.nStatus, 1);
+        EXPECT_EQ(run.strOut, "IndexBuild: none.fasta holds no protein sequence: there is nothing to index.\n");
+        EXPECT_FALSE(Exists("none.Trypsin.mono.meta"));
+    }
 }
 
 // What each program advises depends on the kind of failure, not on its text.

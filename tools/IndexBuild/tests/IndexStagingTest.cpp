@@ -1,6 +1,6 @@
 // A rebuild never loses the good index: failed, interrupted or smaller builds
 // leave a readable index and no partial files behind.
-#include "ScratchDir.h"
+#include <peptideindex/testsupport/ScratchDir.h>
 
 #include <gtest/gtest.h>
 

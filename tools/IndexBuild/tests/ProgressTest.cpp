@@ -1,7 +1,7 @@
 // What a person sees while IndexBuild runs: live progress lines on a terminal,
 // plain lines elsewhere, nothing with --quiet, the libraries' step lines only
 // with --verbose.
-#include "ScratchDir.h"
+#include <peptideindex/testsupport/ScratchDir.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // PepMass as a user runs it: the table it weighs with, its columns, and what
 // it does with letters it cannot weigh.
-#include "RunProgram.h"
-#include "ScratchDir.h"
+#include <peptideindex/testsupport/RunProgram.h>
+#include <peptideindex/testsupport/ScratchDir.h>
 
 #include <gtest/gtest.h>
 
@@ -120,7 +120,7 @@ TEST(PepMassCmd, UsageAndTableErrors)
     } const cases[] = {
         {{}, 2, strUsage},
         {{"--bogus", "G"}, 2, "PepMass: unknown option --bogus\n" + strUsage},
-        {{"G", "--aa"}, 2, strUsage},
+        {{"G", "--aa"}, 2, "PepMass: --aa needs a FILE\n" + strUsage},
         {{"--aa", "/nonexistent/aa.ini", "G"}, 1,
          "PepMass: cannot read the amino-acid table /nonexistent/aa.ini\n\t  at COptionTool::_GetPrivateProfileString() "
          "cannot find the file.\n"},

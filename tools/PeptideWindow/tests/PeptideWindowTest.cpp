@@ -1,11 +1,11 @@
 // PeptideWindow as a user runs it, on a hand-made index whose masses, runs of
 // equal masses (ids 2-5, across the dat-file boundary) and protein lists are
 // known: the window's ends, every reader kind, the list limit and failures.
-#include "HandIndex.h"
-#include "Mass2PepFactory.h"
-#include "OutputCapture.h"
-#include "RunProgram.h"
-#include "ScratchDir.h"
+#include <peptideindex/testsupport/HandIndex.h>
+#include <peptideindex/mass_index/Mass2PepFactory.h>
+#include <peptideindex/testsupport/OutputCapture.h>
+#include <peptideindex/testsupport/RunProgram.h>
+#include <peptideindex/testsupport/ScratchDir.h>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +141,10 @@ TEST_F(PeptideWindowCmd, UsageErrorsAndUnreadableIndexes)
     EXPECT_NE(run.strErr.find("PeptideWindow: cannot read the window from " + strAbsent + ": "), std::string::npos)
         << run.strErr;
     EXPECT_EQ(run.strOut, "");
+    run = RunProgram("PeptideWindow", {"--info", strAbsent});
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_NE(run.strErr.find("PeptideWindow: cannot read the settings of " + strAbsent + ": "), std::string::npos)
+        << run.strErr;
 
     // An index without mass-to-peptide pairs, asked through them.
     CScratchDir bare;

@@ -1,6 +1,6 @@
-#include "RunProgram.h"
-#include "ScratchDir.h"
-#include "TestPaths.h"
+#include <peptideindex/testsupport/RunProgram.h>
+#include <peptideindex/testsupport/ScratchDir.h>
+#include <peptideindex/testsupport/TestPaths.h>
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ TEST_F(SeqConvertTest, UsageErrors)
     } cases[] = {
         {"", "expected IN and OUT"},
         {"onlyone.fasta", "expected IN and OUT"},
-        {"a b c", "expected IN and OUT"},
+        {"a b c", "unexpected argument c (expected IN and OUT)"},
         {"a b --from embl", "unknown format for --from: embl"},
         {"a b --decoy sideways", "unknown kind for --decoy: sideways"},
         {"a b --seed", "--seed needs a value"},

@@ -1,0 +1,98 @@
+#ifndef PEPTIDEINDEX_SORTPEP_H
+#define PEPTIDEINDEX_SORTPEP_H
+
+#include <peptideindex/format/PeptideIndex.h>
+#include <peptideindex/SeqStore/RandomReader.h>
+
+#include <cstring>
+
+namespace PeptideIndex {
+
+// Protein readers of the latest Load of each builder class; the comparators
+// read peptide letters through them, so one build per class runs at a time in
+// a process. A build's threads only read them (set before they start).
+extern ProteinIndex::CRandomReader *proLoaderInPep2Pro;
+extern ProteinIndex::CRandomReader *proLoader;
+
+// Byte-wise comparison of two peptides in the store; a proper prefix is smaller.
+// Records come from digesting this very store, so their ranges lie inside it;
+// the store ends every protein with an 8-byte gap, so reading 8 bytes from a
+// residue never leaves the buffer. Most peptides differ in their first 8
+// residues, which are compared as one big-endian word.
+inline int ComparePepSQ(const ProteinIndex::CRandomReader *pReader, uint32_t tPosX, uint8_t cLenX, uint32_t tPosY,
+                        uint8_t cLenY)
+{
+    const char *pSQ = pReader->GetSQBuffer();
+    const unsigned tMin = cLenX < cLenY ? cLenX : cLenY;
+    uint64_t x, y;
+    std::memcpy(&x, pSQ + tPosX, 8);
+    std::memcpy(&y, pSQ + tPosY, 8);
+    x = __builtin_bswap64(x);
+    y = __builtin_bswap64(y);
+    if (tMin < 8) {
+        const uint64_t tMask = tMin ? ~uint64_t(0) << (64 - 8 * tMin) : 0;
+        x &= tMask;
+        y &= tMask;
+    }
+    if (x != y)
+        return x < y ? -1 : 1;
+    if (tMin > 8) {
+        int n = std::memcmp(pSQ + tPosX + 8, pSQ + tPosY + 8, tMin - 8);
+        if (n)
+            return n;
+    }
+    return int(cLenX) - int(cLenY);
+}
+
+// Index order: mass, then sequence, then protein number, then position, then
+// missed cleavages. No two records tie, so the occurrence that represents a
+// peptide (the first) is the same whatever the sort's input order, range split
+// or memory budget. (One peptide at one place can come twice with other
+// missed-cleavage counts: an N-terminal enzyme cutting after an initiator
+// methionine gives it from the protein and from the protein without it; the
+// fewer missed cleavages represent it.)
+struct SortPep {
+    bool operator()(const _PEP_INFO_EX &x, const _PEP_INFO_EX &y) const
+    {
+        if (x.tMass != y.tMass)
+            return x.tMass < y.tMass;
+        int n = ComparePepSQ(proLoaderInPep2Pro, x.tPos, x.cLen, y.tPos, y.cLen);
+        if (n)
+            return n < 0;
+        if (x.tProID != y.tProID)
+            return x.tProID < y.tProID;
+        return x.tPos != y.tPos ? x.tPos < y.tPos : x.cMiss < y.cMiss;
+    }
+    // Single-file builder order: mass, then sequence, then position, then missed cleavages.
+    bool operator()(const _PEP_INFO &x, const _PEP_INFO &y) const
+    {
+        if (x.tMass != y.tMass)
+            return x.tMass < y.tMass;
+        int n = ComparePepSQ(proLoader, x.tPos, x.cLen, y.tPos, y.cLen);
+        if (n)
+            return n < 0;
+        return x.tPos != y.tPos ? x.tPos < y.tPos : x.cMiss < y.cMiss;
+    }
+};
+
+// Tag-flow order: mass, then sequence tag, then protein number, then position,
+// then missed cleavages; no letters read. For the index records and the
+// builder's working records alike.
+struct SortPepTag {
+    static constexpr bool TAG_FIRST = true; // after the mass: the sort may bucket by tag first
+    template <class Rec>
+    bool operator()(const Rec &x, const Rec &y) const
+    {
+        if (x.tMass != y.tMass)
+            return x.tMass < y.tMass;
+        if (x.lfTag != y.lfTag)
+            return x.lfTag < y.lfTag;
+        if (x.tProID != y.tProID)
+            return x.tProID < y.tProID;
+        return x.tPos != y.tPos ? x.tPos < y.tPos : x.cMiss < y.cMiss;
+    }
+};
+
+} // namespace PeptideIndex
+
+#endif

@@ -1,0 +1,121 @@
+// The radix sort by mass gives exactly the comparator's order, on any number
+// of threads, for the inputs that stress it: many equal masses, one mass,
+// masses spread over the whole u32 range, tiny inputs.
+#include <peptideindex/builder/MassSort.h>
+#include <peptideindex/format/PeptideIndex.h>
+#include <peptideindex/builder/SortPep.h>
+#include <peptideindex/builder/TagRecord.h>
+#include <peptideindex/testsupport/TagRecords.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace PeptideIndex;
+
+namespace {
+
+// Strict order like the index's: mass, then a tag, then protein, then position.
+struct Less {
+    bool operator()(const _PEP_INFO_EX_TAG &x, const _PEP_INFO_EX_TAG &y) const
+    {
+        if (x.tMass != y.tMass)
+            return x.tMass < y.tMass;
+        if (x.lfTag != y.lfTag)
+            return x.lfTag < y.lfTag;
+        return x.tProID != y.tProID ? x.tProID < y.tProID : x.tPos < y.tPos;
+    }
+};
+
+bool SameOrder(const std::vector<_PEP_INFO_EX_TAG> &a, const std::vector<_PEP_INFO_EX_TAG> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].tMass != b[i].tMass || a[i].tPos != b[i].tPos)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(MassSort, EqualsTheComparatorsOrderOnAnyThreads)
+{
+    std::mt19937 rng(3);
+    struct Case {
+        const char *szName;
+        size_t n;
+        uint32_t tMin, tSpread;
+    };
+    const Case vCases[] = {
+        {"empty", 0, 0, 0},
+        {"below the radix size", 100, 40000000, 1000},
+        {"one scratch-sized part, narrow", 5000, 40000000, 3000},
+        {"one scratch-sized part, u32 spread", 60000, 0, UINT32_MAX},
+        {"a scratch-sized part plus one", 65537, 40000000, 1u << 20},
+        {"many equal masses", 200000, 100000000, 50},
+        {"one mass", 20000, 123456789, 0},
+        {"a range's spread", 300000, 40000000, 960000000},
+        {"the whole u32 range", 100000, 0, UINT32_MAX},
+    };
+    for (const Case &c : vCases) {
+        SCOPED_TRACE(c.szName);
+        const std::vector<_PEP_INFO_EX_TAG> vInput = suitetest::TagRecords(c.n, c.tMin, c.tSpread, rng);
+        std::vector<_PEP_INFO_EX_TAG> vExpect = vInput;
+        std::sort(vExpect.begin(), vExpect.end(), Less());
+        for (unsigned tThreads : {1u, 2u, 3u, 8u}) {
+            std::vector<_PEP_INFO_EX_TAG> v = vInput;
+            SortByMass(v, Less(), tThreads);
+            EXPECT_TRUE(SameOrder(v, vExpect)) << tThreads << " threads";
+        }
+    }
+}
+
+// Long runs of one mass under the index's tag-first order are bucketed by tag
+// before the comparator sorts each bucket: the order must still be exactly the
+// comparator's, whatever the tags look like.
+TEST(MassSort, LongEqualMassRunsKeepTheTagOrder)
+{
+    std::mt19937 rng(5);
+    struct Case {
+        const char *szName;
+        double (*fnTag)(std::mt19937 &);
+    };
+    const Case vCases[] = {
+        {"tags close together", [](std::mt19937 &r) { return 250.0 + (r() % 100000) * 1e-9; }},
+        {"few distinct tags", [](std::mt19937 &r) { return 80.0 + double(r() % 4); }},
+        {"negative, zero and both signs of zero",
+         [](std::mt19937 &r) {
+             const double a[] = {-3.5, -1e-300, -0.0, 0.0, 1e-300, 7.25};
+             return a[r() % 6];
+         }},
+        {"tags over many magnitudes",
+         [](std::mt19937 &r) { return std::ldexp(double(r() % 1000 + 1), int(r() % 60) - 30); }},
+        {"one cluster and one outlier", [](std::mt19937 &r) { return (r() % 500 == 0) ? 1e6 : 42.0 + (r() % 7) * 1e-12; }},
+    };
+    for (const Case &c : vCases) {
+        SCOPED_TRACE(c.szName);
+        // 40,000 records on 60 masses: runs of several hundred.
+        std::vector<CTagRecord> vInput(40000);
+        for (size_t i = 0; i < vInput.size(); ++i) {
+            CTagRecord &r = vInput[i];
+            r.tMass = 50000000 + static_cast<uint32_t>(rng() % 60) * 977;
+            r.lfTag = c.fnTag(rng);
+            r.tProID = static_cast<uint32_t>(rng() % 30);
+            r.tPos = static_cast<uint32_t>(i); // ties end here: the order is strict
+            r.cLen = 9;
+            r.cMiss = 0;
+        }
+        std::vector<CTagRecord> vExpect = vInput;
+        std::sort(vExpect.begin(), vExpect.end(), SortPepTag());
+        for (unsigned tThreads : {1u, 2u}) {
+            std::vector<CTagRecord> v = vInput;
+            SortByMass(v, SortPepTag(), tThreads);
+            bool bSame = true;
+            for (size_t i = 0; i < v.size() && bSame; ++i)
+                bSame = v[i].tPos == vExpect[i].tPos; // positions tell the records apart
+            EXPECT_TRUE(bSame) << tThreads << " threads";
+        }
+    }
+}
