@@ -1,0 +1,84 @@
+#ifndef PYTHON_PYINDEX_H
+#define PYTHON_PYINDEX_H
+
+#include <peptideindex/format/IndexSettings.h>
+#include <peptideindex/format/MetaHead.h>
+#include <peptideindex/mass_index/Mass2PepIndexReader.h>
+#include <peptideindex/read/RandomPeptideReader.h>
+#include <peptideindex/SeqStore/RandomReader.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pyindex {
+
+// One peptide of an index as Python sees it.
+struct CPyPeptide {
+    uint32_t tID = 0;
+    std::string strSequence;
+    double dfMass = 0;                // residue mass (no water), as the index stores it
+    char cPrev = '-', cNext = '-';    // flanking residues; '-' at a protein end or when not stored
+    uint32_t tMissed = 0;
+    std::vector<uint32_t> vtProteins; // protein numbers (empty for a peptide-only index)
+    std::vector<std::string> vstrProteinNames;
+};
+
+// Columns of a mass window, one entry per peptide.
+struct CPyWindowColumns {
+    std::vector<uint32_t> vtID;
+    std::vector<double> vdfMass;
+    std::vector<uint8_t> vcLength;
+    std::vector<int64_t> vnFirstProtein; // -1 where the index keeps no protein lists
+};
+
+// An open index: its peptide reader, its protein store (protein names) and,
+// on first use, its mass-to-peptide reader. Not for several threads at once.
+class CPyIndex {
+public:
+    // Throws FileNotFoundError-worthy std::runtime_error kinds through the caller's guard.
+    CPyIndex(const std::string &strMetaPath, bool bMap);
+    ~CPyIndex();
+    CPyIndex(const CPyIndex &) = delete;
+    CPyIndex &operator=(const CPyIndex &) = delete;
+
+    uint32_t Size() const { return m_stHead.tUniquePepSQNum; }
+    bool HasProteinLists() const { return m_stHead.bPep2Pro; }
+    CPyPeptide Get(uint32_t tID, bool bNames = true);
+    // Peptides with dfLow <= mass <= dfHigh, in identifier (and so mass) order.
+    std::vector<CPyPeptide> Window(double dfLow, double dfHigh);
+    void WindowColumns(double dfLow, double dfHigh, CPyWindowColumns &cols);
+    // First identifier and mass of every distinct mass in the window, through the mass-to-peptide index.
+    void Masses(double dfLow, double dfHigh, std::vector<uint32_t> &vtID, std::vector<double> &vdfMass);
+
+    std::string ProteinName(uint32_t tProID) const;
+    size_t ProteinCount() const;
+    const PeptideIndex::_META_HEAD &Head() const { return m_stHead; }
+    const PeptideIndex::CIndexSettings &Settings() const { return m_settings; }
+    std::vector<std::pair<double, double>> Ranges() const { return m_vRanges; }
+    const std::string &MetaPath() const { return m_strMetaPath; }
+    void Close();
+
+private:
+    // The identifiers [first, last) whose masses lie in the window.
+    std::pair<uint32_t, uint32_t> _WindowIDs(double dfLow, double dfHigh);
+    double _Mass(uint32_t tID);
+    void _Read(uint32_t tID, PeptideIndex::_PEP_SQ_EX &st);
+    void _CheckOpen() const;
+
+    std::string m_strMetaPath, m_strDir, m_strName;
+    bool m_bMap;
+    PeptideIndex::_META_HEAD m_stHead;
+    PeptideIndex::CIndexSettings m_settings;
+    std::vector<std::pair<double, double>> m_vRanges;
+    std::unique_ptr<PeptideIndex::CRandomPeptideReader> m_pReader;
+    std::unique_ptr<ProteinIndex::CRandomReader> m_pStore;
+    std::unique_ptr<PeptideIndex::CMass2PepIndexReader> m_pMass2Pep;
+    std::vector<uint32_t> m_vtList;
+};
+
+} // namespace pyindex
+
+#endif
