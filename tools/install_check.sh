@@ -54,3 +54,23 @@ for consumer in "$WORK/cmake-build/consumer" "$WORK/consumer-pc"; do
     fi
 done
 echo "install check: the consumer built with find_package and with pkg-config lists the expected peptides"
+
+# The Python package from the prefix alone (Debian's python3), when it was built.
+if [ -d "$PREFIX/lib/python3/dist-packages/peptideindex" ]; then
+    got=$(PYTHONPATH="$PREFIX/lib/python3/dist-packages" /usr/bin/python3 -c '
+import peptideindex
+index = peptideindex.Index("tiny.Trypsin.mono.meta")
+for pep in index.window(1000, 1300):
+    print(pep.sequence, " ".join(pep.protein_names))
+print(peptideindex.__file__)')
+    want="GVFRRDTHK P0
+LVNELTEFAK P1 P2
+DTHKSEIAHR P0
+FKDLGEEHFK P1
+$PREFIX/lib/python3/dist-packages/peptideindex/__init__.py"
+    if [ "$got" != "$want" ]; then
+        printf 'install check: the installed Python package printed\n%s\nexpected\n%s\n' "$got" "$want" >&2
+        exit 1
+    fi
+    echo "install check: the installed Python package reads the index"
+fi
