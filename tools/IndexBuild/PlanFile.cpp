@@ -47,8 +47,13 @@ void WritePlanFile(const std::string &strPath, const CPlanFile &plan)
 
 CPlanFile ReadPlanFile(const std::string &strPath)
 {
-    const json j = ReadJsonFile(strPath, "plan");
     CPlanFile plan;
+    json j;
+    try {
+        j = ReadJsonFile(strPath, "plan");
+    } catch (const std::runtime_error &e) {
+        throw std::runtime_error(e.what() + std::string("; make it again with --plan"));
+    }
     try {
         if (j.at("format").get<std::string>() != PLAN_FORMAT)
             throw std::runtime_error("its format is not " + std::string(PLAN_FORMAT));

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cinttypes>
@@ -96,8 +97,8 @@ void CheckJobArgs(const CBuildArgs &args, const char *szCommand)
         }
         if (setFlag.count(str))
             continue;
-        throw CUsageError(std::string(szCommand) + " --plan PLAN.json takes no " +
-                          (IsOption(str) ? "build option" : "DATABASE") + " (the plan holds them), not '" + str + "'");
+        throw CUsageError(std::string(szCommand) + " --plan PLAN.json takes no DATABASE or build option (the plan "
+                          "holds them), not '" + str + "'");
     }
 }
 
@@ -368,12 +369,14 @@ int RunRange(const CBuildArgs &args)
 
 // --- the finish -------------------------------------------------------------
 
+const char *const MISSING_RESULT = "not done";
+
 // What is wrong with range k's result; empty when it is done.
 std::string CheckRange(const CPlanFile &plan, uint32_t k, CRangeResult &result)
 {
     const std::string strResult = plan.strWorkDir + "/" + RangeResultName(k);
     if (!fs::exists(strResult))
-        return "no " + RangeResultName(k);
+        return MISSING_RESULT;
     try {
         result = ReadRangeResult(strResult);
     } catch (const std::runtime_error &e) {
@@ -400,19 +403,25 @@ std::string CheckRange(const CPlanFile &plan, uint32_t k, CRangeResult &result)
 // identifiers, which continue those of the ranges before it.
 void MoveIdentifiers(const std::string &strDat, uint32_t tFirstID, uint32_t tRecords)
 {
-    std::vector<unsigned char> vc;
-    vc.reserve(size_t(tRecords) * 4);
-    for (uint32_t i = 0; i < tRecords; ++i) {
-        const uint32_t t = tFirstID + i;
-        for (int b = 0; b < 4; ++b)
-            vc.push_back(static_cast<unsigned char>(t >> (8 * b)));
-    }
     // A new file renamed over the linked one: the work folder's copy stays as the range wrote it.
     const std::string strTmp = strDat + ".tmp";
     proteomics_sdk::CFilePtr fp = proteomics_sdk::OpenFilePtr(strTmp, "wb");
-    if (!fp || std::fwrite(vc.data(), 1, vc.size(), fp.get()) != vc.size() || !proteomics_sdk::CloseFilePtr(fp) ||
-        std::rename(strTmp.c_str(), strDat.c_str()) != 0)
-        throw CJobFailure("cannot write " + strDat + ": " + std::strerror(errno));
+    bool bWritten = fp != nullptr;
+    std::vector<unsigned char> vc;
+    for (uint32_t i = 0; bWritten && i < tRecords;) {
+        vc.clear();
+        for (const uint32_t tEnd = std::min<uint64_t>(tRecords, uint64_t(i) + (1u << 18)); i < tEnd; ++i) {
+            const uint32_t t = tFirstID + i;
+            for (int b = 0; b < 4; ++b)
+                vc.push_back(static_cast<unsigned char>(t >> (8 * b)));
+        }
+        bWritten = std::fwrite(vc.data(), 1, vc.size(), fp.get()) == vc.size();
+    }
+    if (!bWritten || !proteomics_sdk::CloseFilePtr(fp) || std::rename(strTmp.c_str(), strDat.c_str()) != 0) {
+        const std::string strError = std::strerror(errno);
+        std::remove(strTmp.c_str());
+        throw CJobFailure("cannot write " + strDat + ": " + strError);
+    }
 }
 
 int RunFinish(const CBuildArgs &args)
@@ -427,17 +436,23 @@ int RunFinish(const CBuildArgs &args)
     const std::string strPlanAbs = Absolute(args.strPlanPath);
     const CBuildPlan opt = ResolvePlan(plan, args);
     std::vector<CRangeResult> vResults(plan.vRanges.size());
-    std::string strProblems, strRanges;
+    std::string strProblems, strRanges, strMissing;
     for (uint32_t k = 0; k < plan.vRanges.size(); ++k) {
         const std::string strProblem = CheckRange(plan, k, vResults[k]);
         if (strProblem.empty())
             continue;
-        strRanges += (strRanges.empty() ? "" : " ") + std::to_string(k);
-        strProblems += (strProblems.empty() ? "" : "; ") + ("range " + std::to_string(k) + ": " + strProblem);
+        const std::string strK = std::to_string(k);
+        strRanges += (strRanges.empty() ? "" : ", ") + strK;
+        if (strProblem == MISSING_RESULT)
+            strMissing += (strMissing.empty() ? "" : ", ") + strK;
+        else
+            strProblems += "; range " + strK + ": " + strProblem;
     }
     if (!strRanges.empty())
-        throw CJobFailure("the index was not finished: " + strProblems + ". Rerun IndexBuild --range K --plan " +
-                          strPlanAbs + " for K = " + strRanges + ", then IndexBuild --finish --plan " + strPlanAbs);
+        throw CJobFailure("the index was not finished" +
+                          (strMissing.empty() ? "" : ": range(s) " + strMissing + " not done (no range-K.json)") +
+                          strProblems + ". Rerun 'IndexBuild --range K --plan " + strPlanAbs + "' for K = " +
+                          strRanges + ", then 'IndexBuild --finish --plan " + strPlanAbs + "'");
     CheckDatabaseSize(plan);
 
     PeptideIndex::CPepFilter filter;
