@@ -245,6 +245,9 @@ int RunPlan(const CBuildArgs &args)
         return 2; // the filter has written its failure text
     }
     CPlanFile plan;
+    std::random_device rd;
+    plan.strId = Hex64((uint64_t(rd()) << 32) ^ rd() ^
+                       uint64_t(std::chrono::system_clock::now().time_since_epoch().count()));
     plan.vstrArguments = BuildOptions(args.vstrArgs);
     plan.strCwd = fs::current_path().string();
     plan.strDatabaseArg = opt.strDatabase;
@@ -315,6 +318,7 @@ int RunRange(const CBuildArgs &args)
     SetUpFilter(opt, filter);
     CRangeResult result;
     result.k = k;
+    result.strPlanId = plan.strId;
     result.lfMassLo = plan.vRanges[k].lfMassLo;
     result.lfMassHi = plan.vRanges[k].lfMassHi;
     result.strDatabaseChecksum = plan.strDatabaseChecksum;
@@ -382,9 +386,9 @@ std::string CheckRange(const CPlanFile &plan, uint32_t k, CRangeResult &result)
     } catch (const std::runtime_error &e) {
         return e.what();
     }
-    if (result.k != k || result.lfMassLo != plan.vRanges[k].lfMassLo || result.lfMassHi != plan.vRanges[k].lfMassHi ||
+    if (result.k != k || result.strPlanId != plan.strId || result.lfMassLo != plan.vRanges[k].lfMassLo || result.lfMassHi != plan.vRanges[k].lfMassHi ||
         result.strDatabaseChecksum != plan.strDatabaseChecksum)
-        return RangeResultName(k) + " belongs to another plan";
+        return RangeResultName(k) + " was written for another plan (was the plan made again?)";
     for (const CRangeFileEntry &f : result.vFiles) {
         const std::string strPath = plan.strWorkDir + "/" + f.strName;
         struct stat st;

@@ -234,6 +234,13 @@ TEST_F(SplitBuild, DamagedRangeIsRefusedUntilRerun)
         {"result of another range",
          [](const std::string &s) { fs::copy_file(s + "range-0.json", s + "range-1.json", fs::copy_options::overwrite_existing); },
          "another plan"},
+        {"result of an earlier plan",
+         [](const std::string &s) {
+             nlohmann::json j = ReadJson(s + "range-1.json");
+             j["plan_id"] = "0123456789abcdef";
+             WriteFile(s + "range-1.json", j.dump());
+         },
+         "another plan"},
         {"records cut",
          [&](const std::string &s) { fs::resize_file(s + kRecords, fs::file_size(s + kRecords) - 19); }, "bytes"},
         {"a byte changed",
