@@ -233,6 +233,9 @@ int RunPlan(const CBuildArgs &args)
         throw CUsageError(std::string(args.bPeptideOnly ? "--peptide-only" : "--dump") +
                           " cannot be split into jobs; build it in one process (without --plan)");
     const CBuildPlan opt = MakeBuildPlan(args);
+    const fs::path planDir = fs::path(Absolute(args.strPlanPath)).parent_path();
+    if (!fs::is_directory(planDir))
+        throw CUsageError("--plan " + args.strPlanPath + ": the folder " + planDir.string() + " does not exist");
     if (opt.eKind != DatabaseKind::Fasta)
         throw CUsageError("a plan needs a FASTA database, not " + opt.strDatabase +
                           "; write it out first (SeqConvert " + opt.strDatabase + " " + opt.strDBName + ".fasta)");
@@ -257,12 +260,17 @@ int RunPlan(const CBuildArgs &args)
     plan.strWorkDir = Absolute(DefaultWorkDir(args.strPlanPath));
     plan.strSettingsJson = SettingsJson(opt);
     const std::string strPlanDir = fs::path(Absolute(args.strPlanPath)).parent_path().string();
+    std::unique_ptr<CJobFolder> pFolder;
+    try {
+        pFolder = std::make_unique<CJobFolder>(strPlanDir, "plan." + fs::path(args.strPlanPath).filename().string(),
+                                               IndexedFastaFile(opt), plan.strDatabasePath);
+    } catch (const std::runtime_error &e) {
+        throw CJobFailure(e.what());
+    }
     PeptideIndex::CPeptide2ProDatCreater creater;
     Quietly(opt, [&] {
-        CJobFolder folder(strPlanDir, "plan." + fs::path(args.strPlanPath).filename().string(), IndexedFastaFile(opt),
-                          plan.strDatabasePath);
         ConfigureMainBuilder(creater, opt, filter);
-        LoadDatabase(creater, opt, folder.Dir());
+        LoadDatabase(creater, opt, pFolder->Dir());
         creater.PlanRanges(BuildFlowNumber(opt.eFlow));
         plan.strDatabaseChecksum = Hex64(creater.GetProteinReader()->GetResidueChecksum());
     });
@@ -439,6 +447,9 @@ int RunFinish(const CBuildArgs &args)
     }
     const std::string strPlanAbs = Absolute(args.strPlanPath);
     const CBuildPlan opt = ResolvePlan(plan, args);
+    if (!fs::exists(plan.strWorkDir) && fs::exists(plan.strMeta))
+        throw CJobFailure("nothing to finish: the work folder " + plan.strWorkDir + " is gone and " + plan.strMeta +
+                          " is there (finished already?); to build again, make a new plan");
     std::vector<CRangeResult> vResults(plan.vRanges.size());
     std::string strProblems, strRanges, strMissing;
     for (uint32_t k = 0; k < plan.vRanges.size(); ++k) {

@@ -219,6 +219,9 @@ TEST_F(SplitBuild, FinishWaitsForEveryRangeAndKeepsTheOldIndexUntilThen)
     ASSERT_EQ(run.nStatus, 0) << run.strOut;
     ASSERT_EQ(RunBuild(Dir(), {"--quiet", "--memory", "1", "whole/db.fasta"}).nStatus, 0);
     ExpectSameFiles(Contents(Dir() + "whole"), Contents(SplitDir(), {"p.json"}));
+    run = Finish();
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_NE(run.strOut.find("nothing to finish"), std::string::npos) << run.strOut;
 }
 
 TEST_F(SplitBuild, DamagedRangeIsRefusedUntilRerun)
@@ -359,6 +362,7 @@ TEST_F(SplitBuild, UsageErrors)
         {{"--plan", "q.json", "--peptide-only", "split/db.fasta"}, 2, "--peptide-only cannot be split into jobs"},
         {{"--plan", "q.json", "--dump", "1", "split/db.fasta"}, 2, "--dump cannot be split"},
         {{"--plan", "q.json"}, 2, "no DATABASE given"},
+        {{"--plan", "nodir/q.json", "split/db.fasta"}, 2, "nodir does not exist"},
         {{"--range", "0", "--plan", "none.json"}, 1, "cannot read the plan none.json"},
         {{"--finish", "--plan", "split/db.fasta"}, 1, "is damaged: not JSON"},
     };
