@@ -181,7 +181,7 @@ void Quietly(const CBuildPlan &opt, const std::function<void()> &fn)
         fn();
     } catch (const proteomics_sdk::CFormatLimitError &e) {
         capture.Restore();
-        throw CJobFailure(suitetools::InnermostFailure(e.what()) + "; nothing was written");
+        throw CJobFailure(FormatLimitText(e.what()) + "; nothing was written");
     } catch (const CJobFailure &) {
         throw;
     } catch (const std::exception &e) {
