@@ -138,7 +138,10 @@ int RunPlan(const CBuildArgs &args)
         r.lfMassLo = vdf[k];
         r.lfMassHi = vdf[k + 1];
         r.lPeptides = vlPeptides[k];
-        r.lBytes = r.lPeptides * (PeptideIndex::PEP_EX_RECORD_SIZE + PeptideIndex::LIST_BYTES_PER_PEPTIDE);
+        // At most: a record and a list entry per peptide (and an idx and a dat entry of the
+        // mass-to-peptide pair), as though no two were the same.
+        r.lBytes = r.lPeptides * (PeptideIndex::PEP_EX_RECORD_SIZE + PeptideIndex::LIST_BYTES_PER_PEPTIDE +
+                                  (opt.bMass2Pep ? 12 : 0));
         plan.vRanges.push_back(r);
     }
     plan.vLimits = creater.GetFormatLimits();
