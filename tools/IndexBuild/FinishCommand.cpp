@@ -116,7 +116,7 @@ int RunFinish(const CBuildArgs &args)
     CheckDatabaseSize(plan);
 
     PeptideIndex::CPepFilter filter;
-    SetUpFilter(opt, filter);
+    Quietly(opt, [&] { SetUpFilter(opt, filter); });
     std::string strFastaFile = opt.strDatabase.substr(opt.strDatabase.find_last_of('/') + 1);
     std::unique_ptr<CInterruptCleanup> pInterrupt;
     std::unique_ptr<CIndexStaging> pStaging;

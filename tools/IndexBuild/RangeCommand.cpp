@@ -43,7 +43,7 @@ int RunRange(const CBuildArgs &args)
     fs::remove(plan.strWorkDir + "/" + RangeResultName(k), ec);
 
     PeptideIndex::CPepFilter filter;
-    SetUpFilter(opt, filter);
+    Quietly(opt, [&] { SetUpFilter(opt, filter); });
     CRangeResult result;
     result.k = k;
     result.strPlanId = plan.strId;

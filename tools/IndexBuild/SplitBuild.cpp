@@ -3,6 +3,7 @@
 #include "SplitJob.h"
 
 #include <cstdio>
+#include <exception>
 
 using proteomics_sdk::CUsageError;
 
@@ -23,7 +24,9 @@ int RunSplitBuild(const CBuildArgs &args)
         if (args.bFinish)
             return RunFinish(args);
         return RunPlan(args);
-    } catch (const CJobFailure &e) {
+    } catch (const CUsageError &) {
+        throw;
+    } catch (const std::exception &e) {
         std::fflush(stdout);
         std::fprintf(stderr, "IndexBuild: %s\n", e.what());
         return 1;
