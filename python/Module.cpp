@@ -1,8 +1,8 @@
 // The compiled half of the peptideindex package (peptideindex/__init__.py
 // re-exports it and adds the Python-side conveniences).
-#include "PyChemistry.h"
-#include "PyErrors.h"
-#include "PyIndex.h"
+#include <peptideindex/python/PyChemistry.h>
+#include <peptideindex/python/PyErrors.h>
+#include <peptideindex/python/PyIndex.h>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>

@@ -1,4 +1,4 @@
-#include "PyChemistry.h"
+#include <peptideindex/python/PyChemistry.h>
 
 #include <peptideindex/common/EnzymeTable.h>
 #include <peptideindex/common/Failures.h>

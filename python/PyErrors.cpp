@@ -1,4 +1,4 @@
-#include "PyErrors.h"
+#include <peptideindex/python/PyErrors.h>
 
 #include <peptideindex/common/Failures.h>
 #include <peptideindex/tools/common/LibraryErrors.h>

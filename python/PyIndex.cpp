@@ -1,4 +1,4 @@
-#include "PyIndex.h"
+#include <peptideindex/python/PyIndex.h>
 
 #include <peptideindex/common/MassUnit.h>
 #include <peptideindex/format/IndexSource.h>
