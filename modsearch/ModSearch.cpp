@@ -21,8 +21,10 @@ CModSearch::CModSearch(PeptideIndex::CPeptideDatReaderBase &reader, const Protei
         m_pEnds = std::make_unique<CProteinEnds>(reader, *pStore);
     }
     m_bMono = head.bMono;
-    m_tIndexLow = head.tMinMass;
-    m_tIndexHigh = head.tMaxMass;
+    // An index that does not record its mass window cannot say what lies outside it.
+    const bool bWindow = head.tMaxMass > 0 && head.tMinMass <= head.tMaxMass;
+    m_tIndexLow = bWindow ? head.tMinMass : 0;
+    m_tIndexHigh = bWindow ? head.tMaxMass : UINT32_MAX;
     for (size_t i = 0; i < set.Mods().size(); ++i)
         m_vtDelta.push_back(set.DeltaUnits(i, m_bMono));
     CCombo combo;
