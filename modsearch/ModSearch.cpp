@@ -17,6 +17,8 @@ CModSearch::CModSearch(PeptideIndex::CPeptideDatReaderBase &reader, const Protei
         throw proteomics_sdk::CUsageError("modified forms need an index with protein lists, not a peptide-only one");
     if (set.HasProteinTerminal()) {
         if (!pStore)
+            pStore = reader.GetProteinStore();
+        if (!pStore)
             throw proteomics_sdk::CUsageError("protein-terminal modifications need the index's protein database");
         m_pEnds = std::make_unique<CProteinEnds>(reader, *pStore);
     }

@@ -25,9 +25,9 @@ namespace ModSearch {
 // (both ends inclusive, as the tools' peptide windows). Deltas are the
 // index's mass kind (monoisotopic or average).
 //
-// The reader must be open on an index with protein lists; the protein store
-// (the index's database) is needed only for protein-terminal modifications.
-// Both stay the caller's and must outlive the search.
+// The reader must be open on an index with protein lists; protein-terminal
+// modifications read the proteins from pStore, or from the reader's own
+// store when it is nullptr. Both stay the caller's and must outlive the search.
 class CModSearch {
 public:
     // Throws proteomics_sdk::CUsageError for a peptide-only index, or for

@@ -72,6 +72,8 @@ public:
     void GetIDRangeByMass(uint64_t tLow, uint64_t tHigh, uint32_t &tFirst, uint32_t &tEnd);
     // The open index's meta head (mass kind, mass and length windows).
     const _META_HEAD &GetMetaHead() const { return m_metaReader.GetMetaHead(); }
+    // The protein store the open reader fetches sequences from (nullptr when closed).
+    const ProteinIndex::CRandomReader *GetProteinStore() const { return m_bOpen ? m_pRandomSQReader.get() : nullptr; }
 
     // The stored records as they are in the files.
     virtual bool GetByID(_PEP_INFO &stPep, uint32_t tSQID);

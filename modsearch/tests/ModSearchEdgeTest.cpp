@@ -156,8 +156,9 @@ TEST_F(ModSearchEdge, RefusesWhatItCannotAnswer)
 {
     modtest::COpened o = modtest::Open(*s_pIdx, false);
     const ModSearch::CModSet set = Set("Acetyl");
+    EXPECT_NO_THROW(ModSearch::CModSearch(o.Base(), nullptr, set)); // the reader's own store
+    o.pReader->Close();
     EXPECT_THROW(ModSearch::CModSearch(o.Base(), nullptr, set), proteomics_sdk::CUsageError);
-    EXPECT_NO_THROW(ModSearch::CModSearch(o.Base(), nullptr, Set("Oxidation")));
 }
 
 } // namespace
