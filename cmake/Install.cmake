@@ -6,7 +6,7 @@ include(CMakePackageConfigHelpers)
 # Installing and packaging need the installed targets only, not every test.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
-set(suite_libraries SeqStore CleaveBase WeighMap SeqLoader SeqSaver MirrorSet SeqCensus GeneLoader MergeCut GeneTurn)
+set(suite_libraries SeqStore CleaveBase WeighMap ModSearch SeqLoader SeqSaver MirrorSet SeqCensus GeneLoader MergeCut GeneTurn)
 set(suite_programs IndexBuild IndexPeek SeqConvert PeptideWindow PepMass)
 set(suite_share_dir ${CMAKE_INSTALL_DATADIR}/peptideindex)
 
@@ -20,7 +20,7 @@ install(TARGETS proteomics_sdk plugins_common ${suite_libraries} EXPORT PeptideI
 install(TARGETS ${suite_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${SUITE_SHARE_DIR}/aa.ini DESTINATION ${suite_share_dir})
 
-foreach(dir common SeqStore PeptideIndex mass_index plugins)
+foreach(dir common SeqStore PeptideIndex mass_index modsearch plugins)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/ DESTINATION ${SUITE_INCLUDE_ROOT}/${dir}
     FILES_MATCHING PATTERN "*.h" PATTERN "tests" EXCLUDE)
 endforeach()
@@ -64,6 +64,8 @@ suite_pkgconfig(seqstore SeqStore "Protein store: sequences by number, peptides 
 suite_pkgconfig(cleavebase CleaveBase "Peptide index: chemistry, digestion, building and reading" "seqstore ACE"
   ${cleavebase_dirs})
 suite_pkgconfig(weighmap WeighMap "Mass-to-peptide index: writer and readers" "cleavebase ACE" mass_index)
+suite_pkgconfig(modsearch ModSearch "Modified peptides answered from the unmodified peptide index" "cleavebase"
+  modsearch)
 foreach(plugin SeqLoader SeqSaver MirrorSet SeqCensus GeneLoader MergeCut)
   string(TOLOWER ${plugin} stem)
   suite_pkgconfig(${stem} ${plugin} "Protein database plug-in ${plugin}" "" common plugins/common plugins/${plugin})
