@@ -4,6 +4,8 @@
 #include "Failures.h"
 #include "QueryError.h"
 
+#include <utility>
+
 namespace {
 const char *const SECTION = "query";
 } // namespace
@@ -20,6 +22,9 @@ CQueryMods::CQueryMods(const std::string &strPQueryName)
     auto fnRefuse = [&](const char *szKey, const std::string &strValue, const std::string &strWhat) {
         throw CQueryError(std::string(szKey) + " = " + strValue + " in " + strPQueryName + " " + strWhat);
     };
+    for (const auto &key : {std::make_pair("var_mod", &strVar), std::make_pair("fixed_mod", &strFixed)})
+        if (!key.second->empty() && key.second->find_first_not_of(", \t") == std::string::npos)
+            fnRefuse(key.first, *key.second, "names no modification; write e.g. var_mod = Oxidation@M, Phospho@STY");
     try {
         m_set.AddList(strVar, ModSearch::EModKind::Variable);
     } catch (const proteomics_sdk::CUsageError &e) {

@@ -614,6 +614,7 @@ TEST_F(IndexPeekCmd, ModificationKeysAddTheModifiedColumn)
         {"fixed_mod = Phospho\n", "fixed_mod = Phospho in " + strQ + " has a bad modification 'Phospho': a fixed"},
         {"var_mod = Oxidation\nmax_mods = 11\n", "max_mods = 11 in " + strQ + " is not a whole number from 0 to 10"},
         {"max_isoforms = 2\n", "max_isoforms = 2 in " + strQ + " limits modifications, but the query sets none"},
+        {"var_mod = ,\n", "var_mod = , in " + strQ + " names no modification"},
     };
     for (const auto &c : aCases) {
         SCOPED_TRACE(c.szLines);

@@ -333,7 +333,8 @@ int main(int argc, char **argv)
             if (!*sz || *pEnd || errno || opt.lLimit < 0)
                 return UsageError(std::string("--limit must be a whole number from 0 up, not '") + sz + "'");
         } else if (strArg == "--var-mod" || strArg == "--fixed-mod") {
-            if (i + 1 >= argc)
+            const size_t tBefore = opt.mods.Mods().size();
+            if (i + 1 >= argc || std::string(argv[i + 1]).find_first_not_of(", \t") == std::string::npos)
                 return UsageError(strArg + " needs a modification, e.g. " +
                                   (strArg == "--var-mod" ? "Oxidation@M or 79.966331@STY" : "42.010565@["));
             try {
@@ -342,7 +343,7 @@ int main(int argc, char **argv)
             } catch (const proteomics_sdk::CUsageError &e) {
                 return UsageError(strArg + ": " + e.what());
             }
-            opt.bMods = true;
+            opt.bMods = opt.mods.Mods().size() > tBefore;
         } else if (strArg == "--max-mods" || strArg == "--isoforms") {
             char *pEnd = nullptr;
             errno = 0;

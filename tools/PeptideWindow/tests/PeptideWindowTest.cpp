@@ -179,6 +179,7 @@ TEST_F(PeptideWindowCmd, ModifiedFormsOfAWindow)
         {{"--var-mod", "15.99@M9", Meta(), "1", "2"}, "--var-mod: bad modification '15.99@M9': '9' is neither"},
         {{"--fixed-mod", "Phospho", Meta(), "1", "2"}, "--fixed-mod: bad modification 'Phospho': a fixed residue"},
         {{"--var-mod"}, "--var-mod needs a modification"},
+        {{"--var-mod", ", ", Meta(), "1", "2"}, "--var-mod needs a modification"},
         {{"--max-mods", "x", "--var-mod", "Oxidation", Meta(), "1", "2"}, "--max-mods must be a whole number"},
         {{"--mass2pep", "--var-mod", "Oxidation", Meta(), "1", "2"}, "--mass2pep does not combine with --var-mod"},
     };
