@@ -137,24 +137,29 @@ void CQueryRun::_RunModified(const CQueryMods &mods, CResultFile &result)
     ModSearch::CModSearch search(dynamic_cast<PeptideIndex::CPeptideDatReaderBase &>(*m_pReader), nullptr,
                                  mods.Set());
     search.SetIsoformCap(mods.IsoformCap());
-    ModSearch::CModAnswer ans;
-    search.Find(uint64_t(st.tMinMass) * proteomics_sdk::MASS_MULTIPLIER,
-                uint64_t(st.tMaxMass) * proteomics_sdk::MASS_MULTIPLIER, ans);
     std::cout << "\tModifications: " << mods.Set().Describe() << "." << std::endl;
+    // A dalton at a time: a wide window never holds more than one slice's forms.
+    ModSearch::CModAnswer ans;
     uint32_t tLastID = UINT32_MAX;
     size_t tWritten = 0;
-    for (const ModSearch::CModForm &form : ans.vForms) {
-        if (!st.strSubString.empty() && form.strSQ.find(st.strSubString) == std::string::npos)
-            continue;
-        if (form.tID != tLastID) {
-            _ReadPeptide(form.tID);
-            tLastID = form.tID;
+    auto fnSlice = [&](const std::vector<ModSearch::CModForm> &vForms) {
+        tLastID = UINT32_MAX; // the search read other peptides since: a list is asked for the one read last
+        for (const ModSearch::CModForm &form : vForms) {
+            if (!st.strSubString.empty() && form.strSQ.find(st.strSubString) == std::string::npos)
+                continue;
+            if (form.tID != tLastID) {
+                _ReadPeptide(form.tID);
+                tLastID = form.tID;
+            }
+            m_stPep.dfMass = static_cast<double>(form.tMass) / proteomics_sdk::MASS_MULTIPLIER;
+            const std::string strModSQ = ModSearch::CProForma::Format(form, mods.Set(), search.Mono());
+            _WritePeptide(result.Get(), _Peptide(), &strModSQ);
+            ++tWritten;
         }
-        m_stPep.dfMass = static_cast<double>(form.tMass) / proteomics_sdk::MASS_MULTIPLIER;
-        const std::string strModSQ = ModSearch::CProForma::Format(form, mods.Set(), search.Mono());
-        _WritePeptide(result.Get(), _Peptide(), &strModSQ);
-        ++tWritten;
-    }
+    };
+    search.FindBySlices(uint64_t(st.tMinMass) * proteomics_sdk::MASS_MULTIPLIER,
+                        uint64_t(st.tMaxMass) * proteomics_sdk::MASS_MULTIPLIER, proteomics_sdk::MASS_MULTIPLIER,
+                        fnSlice, ans);
     std::cout << "\tModified forms: " << tWritten << "." << std::endl;
     if (!ans.CutLine(search.IsoformCap()).empty())
         std::cout << "\t" << ans.CutLine(search.IsoformCap()) << "." << std::endl;

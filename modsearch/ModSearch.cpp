@@ -89,7 +89,7 @@ const CModSearch::CPeptide &CModSearch::_Peptide(uint32_t tID)
     return pep;
 }
 
-void CModSearch::Find(uint64_t tLow, uint64_t tHigh, CModAnswer &answer)
+void CModSearch::_Cover(uint64_t tLow, uint64_t tHigh, CModAnswer &answer) const
 {
     answer = CModAnswer();
     answer.tCombos = static_cast<uint32_t>(m_vCombo.size());
@@ -97,11 +97,8 @@ void CModSearch::Find(uint64_t tLow, uint64_t tHigh, CModAnswer &answer)
     answer.tIndexHigh = m_tIndexHigh;
     answer.tNeedLow = static_cast<int64_t>(m_tIndexLow);
     answer.tNeedHigh = static_cast<int64_t>(m_tIndexHigh);
-    m_mapPeptide.clear();
-    m_mapFormCount.clear();
     if (tLow > tHigh)
         return;
-    std::function<void(const std::vector<CPlacedMod> &)> fnEmit;
     for (const CCombo &combo : m_vCombo) {
         const int64_t tShiftLow = static_cast<int64_t>(tLow) - combo.tDelta;
         const int64_t tShiftHigh = static_cast<int64_t>(tHigh) - combo.tDelta;
@@ -110,6 +107,18 @@ void CModSearch::Find(uint64_t tLow, uint64_t tHigh, CModAnswer &answer)
             answer.tNeedLow = std::min(answer.tNeedLow, tShiftLow);
             answer.tNeedHigh = std::max(answer.tNeedHigh, tShiftHigh);
         }
+    }
+}
+
+void CModSearch::_Collect(uint64_t tLow, uint64_t tHigh, CModAnswer &answer)
+{
+    m_mapPeptide.clear();
+    if (tLow > tHigh)
+        return;
+    std::function<void(const std::vector<CPlacedMod> &)> fnEmit;
+    for (const CCombo &combo : m_vCombo) {
+        const int64_t tShiftLow = static_cast<int64_t>(tLow) - combo.tDelta;
+        const int64_t tShiftHigh = static_cast<int64_t>(tHigh) - combo.tDelta;
         if (tShiftHigh < 0)
             continue;
         uint32_t tFirst = 0, tEnd = 0;
@@ -118,15 +127,17 @@ void CModSearch::Find(uint64_t tLow, uint64_t tHigh, CModAnswer &answer)
         for (uint32_t tID = tFirst; tID < tEnd; ++tID) {
             const CPeptide &pep = _Peptide(tID);
             fnEmit = [&](const std::vector<CPlacedMod> &vMods) {
-                uint32_t &tCount = m_mapFormCount[tID];
-                if (m_tCap && tCount >= m_tCap) {
-                    if (tCount == m_tCap)
-                        ++answer.tCutPeptides;
-                    ++answer.tCutForms;
-                    tCount = m_tCap + 1;
-                    return;
+                if (m_tCap) {
+                    uint32_t &tCount = m_mapFormCount[tID];
+                    if (tCount >= m_tCap) {
+                        if (tCount == m_tCap)
+                            ++answer.tCutPeptides;
+                        ++answer.tCutForms;
+                        tCount = m_tCap + 1;
+                        return;
+                    }
+                    ++tCount;
                 }
-                ++tCount;
                 CModForm form;
                 form.tMass = static_cast<uint64_t>(static_cast<int64_t>(pep.tMass) + combo.tDelta);
                 form.tID = tID;
@@ -138,7 +149,35 @@ void CModSearch::Find(uint64_t tLow, uint64_t tHigh, CModAnswer &answer)
             m_placer.Place(pep.strSQ, pep.bProtN, pep.bProtC, combo.vCount, fnEmit);
         }
     }
+}
+
+void CModSearch::Find(uint64_t tLow, uint64_t tHigh, CModAnswer &answer)
+{
+    _Cover(tLow, tHigh, answer);
+    m_mapFormCount.clear();
+    _Collect(tLow, tHigh, answer);
     std::sort(answer.vForms.begin(), answer.vForms.end());
+}
+
+void CModSearch::FindBySlices(uint64_t tLow, uint64_t tHigh, uint64_t tSlice,
+                              const std::function<void(const std::vector<CModForm> &)> &fnSlice,
+                              CModAnswer &summary)
+{
+    _Cover(tLow, tHigh, summary);
+    m_mapFormCount.clear();
+    tSlice = std::max<uint64_t>(tSlice, 1);
+    CModAnswer slice;
+    for (uint64_t t = tLow; t <= tHigh; t += tSlice) {
+        const uint64_t tEnd = std::min(tHigh, t + tSlice - 1);
+        slice.vForms.clear();
+        _Collect(t, tEnd, slice);
+        std::sort(slice.vForms.begin(), slice.vForms.end());
+        fnSlice(slice.vForms);
+        if (tEnd == tHigh)
+            break;
+    }
+    summary.tCutForms = slice.tCutForms;
+    summary.tCutPeptides = slice.tCutPeptides;
 }
 
 } // namespace ModSearch

@@ -42,7 +42,13 @@ public:
     size_t CombinationCount() const { return m_vCombo.size(); }
 
     // Every modified form in [tLow, tHigh] (mass units, inclusive), replacing answer's contents.
+    // The cap keeps the first forms of a peptide found, the combinations taken by ascending delta.
     void Find(uint64_t tLow, uint64_t tHigh, CModAnswer &answer);
+    // The same forms handed over in ascending slices of at most tSlice units, each in mass
+    // order, so a wide window holds one slice's forms at a time; the cap counts over the
+    // whole window. summary gets the coverage and the cap's counts; its vForms stays empty.
+    void FindBySlices(uint64_t tLow, uint64_t tHigh, uint64_t tSlice,
+                      const std::function<void(const std::vector<CModForm> &)> &fnSlice, CModAnswer &summary);
     // A window in daltons, inclusive, as mass units: the units whose daltons lie in it.
     static void DaltonWindow(double lfLow, double lfHigh, uint64_t &tLow, uint64_t &tHigh);
 
@@ -60,6 +66,10 @@ private:
     };
     void _BuildCombos(size_t tMod, int nVariable, CCombo &combo);
     const CPeptide &_Peptide(uint32_t tID);
+    // Coverage of [tLow, tHigh] into answer, its forms and counts cleared.
+    void _Cover(uint64_t tLow, uint64_t tHigh, CModAnswer &answer) const;
+    // Appends the forms of [tLow, tHigh], unsorted; counts what the cap cuts.
+    void _Collect(uint64_t tLow, uint64_t tHigh, CModAnswer &answer);
 
     PeptideIndex::CPeptideDatReaderBase &m_reader;
     const CModSet &m_set;

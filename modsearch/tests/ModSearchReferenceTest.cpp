@@ -83,6 +83,31 @@ TEST_P(ModSearchReference, EveryWindowMatchesTheBruteForce)
             ASSERT_TRUE(ansDisk.vForms == vWant) << "window " << tLow << "-" << tHigh;
             ASSERT_TRUE(ansMap.vForms == vWant) << "window " << tLow << "-" << tHigh;
             EXPECT_EQ(ansDisk.tCutForms, 0u);
+            if (k % 10 == 0) { // the same forms a dalton at a time, and the same cut under a cap
+                std::vector<ModSearch::CModForm> vSliced;
+                ModSearch::CModAnswer summary;
+                searchMap.FindBySlices(tLow, tHigh, 100000,
+                                       [&](const std::vector<ModSearch::CModForm> &v) {
+                                           EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
+                                           vSliced.insert(vSliced.end(), v.begin(), v.end());
+                                       },
+                                       summary);
+                ASSERT_TRUE(vSliced == vWant);
+                EXPECT_EQ(summary.tShort, ansMap.tShort);
+                searchMap.SetIsoformCap(2);
+                searchMap.Find(tLow, tHigh, ansMap);
+                vSliced.clear();
+                searchMap.FindBySlices(tLow, tHigh, 100000,
+                                       [&](const std::vector<ModSearch::CModForm> &v) {
+                                           vSliced.insert(vSliced.end(), v.begin(), v.end());
+                                       },
+                                       summary);
+                EXPECT_EQ(vSliced.size(), ansMap.vForms.size());
+                EXPECT_EQ(summary.tCutForms, ansMap.tCutForms);
+                EXPECT_EQ(summary.tCutPeptides, ansMap.tCutPeptides);
+                EXPECT_EQ(ansMap.vForms.size() + ansMap.tCutForms, vWant.size());
+                searchMap.SetIsoformCap(0);
+            }
         }
         // Window edges are inclusive: a window of exactly one form's mass holds it.
         const ModSearch::CModForm &one = vAll[pick(rng)];

@@ -228,36 +228,42 @@ void ListModified(const COptions &opt)
     search.SetIsoformCap(static_cast<uint32_t>(opt.ulIsoforms));
     uint64_t tLow = 0, tHigh = 0;
     ModSearch::CModSearch::DaltonWindow(opt.lfMin, opt.lfMax, tLow, tHigh);
+    // A wide window is answered a dalton at a time: only the shown forms and one slice are held.
     ModSearch::CModAnswer ans;
-    search.Find(tLow, tHigh, ans);
     long lShown = 0;
+    uint64_t tForms = 0;
     uint32_t tPeptides = 0, tLastID = UINT32_MAX;
+    std::vector<bool> vbSeen(meta.GetMetaHead().tUniquePepSQNum);
     std::vector<uint32_t> vtPro;
-    std::vector<uint32_t> vtSeen;
-    for (const ModSearch::CModForm &form : ans.vForms)
-        vtSeen.push_back(form.tID);
-    std::sort(vtSeen.begin(), vtSeen.end());
-    tPeptides = static_cast<uint32_t>(std::unique(vtSeen.begin(), vtSeen.end()) - vtSeen.begin());
-    for (const ModSearch::CModForm &form : ans.vForms) {
-        if (lShown >= opt.lLimit)
-            break;
-        std::string strPro;
-        PeptideIndex::_PEP_SQ_EX st;
-        if (form.tID != tLastID && pReader->GetByID(st, form.tID)) {
-            vtPro.clear(); // the reader appends
-            pReader->GetProIDByPos(st.cDatNum, st.tInvertedFilesPos, vtPro);
-            tLastID = form.tID;
+    auto fnSlice = [&](const std::vector<ModSearch::CModForm> &vForms) {
+        for (const ModSearch::CModForm &form : vForms) {
+            ++tForms;
+            if (form.tID < vbSeen.size() && !vbSeen[form.tID]) {
+                vbSeen[form.tID] = true;
+                ++tPeptides;
+            }
+            if (lShown >= opt.lLimit)
+                continue;
+            std::string strPro;
+            PeptideIndex::_PEP_SQ_EX st;
+            if (form.tID != tLastID && pReader->GetByID(st, form.tID)) {
+                vtPro.clear(); // the reader appends
+                pReader->GetProIDByPos(st.cDatNum, st.tInvertedFilesPos, vtPro);
+                tLastID = form.tID;
+            }
+            for (size_t i = 0; i < vtPro.size() && i < SHOWN_PROTEINS; ++i)
+                strPro += (i ? " " : "") + pStore->GetProteinAC(vtPro[i]);
+            if (vtPro.size() > SHOWN_PROTEINS)
+                strPro += " (+" + std::to_string(vtPro.size() - SHOWN_PROTEINS) + ")";
+            std::printf("%10u  %11.5f  %-40s %s\n", form.tID, form.tMass / 1e5,
+                        ModSearch::CProForma::Format(form, opt.mods, search.Mono()).c_str(), strPro.c_str());
+            ++lShown;
         }
-        for (size_t i = 0; i < vtPro.size() && i < SHOWN_PROTEINS; ++i)
-            strPro += (i ? " " : "") + pStore->GetProteinAC(vtPro[i]);
-        if (vtPro.size() > SHOWN_PROTEINS)
-            strPro += " (+" + std::to_string(vtPro.size() - SHOWN_PROTEINS) + ")";
-        std::printf("%10u  %11.5f  %-40s %s\n", form.tID, form.tMass / 1e5,
-                    ModSearch::CProForma::Format(form, opt.mods, search.Mono()).c_str(), strPro.c_str());
-        ++lShown;
-    }
-    std::printf("%zu modified form(s) of %u peptide(s) in [%.4f, %.4f] Da%s (%s)\n", ans.vForms.size(), tPeptides,
-                opt.lfMin, opt.lfMax, long(ans.vForms.size()) > lShown ? " (list cut)" : "",
+    };
+    search.FindBySlices(tLow, tHigh, proteomics_sdk::MASS_MULTIPLIER, fnSlice, ans);
+    std::printf("%llu modified form(s) of %u peptide(s) in [%.4f, %.4f] Da%s (%s)\n",
+                static_cast<unsigned long long>(tForms), tPeptides, opt.lfMin, opt.lfMax,
+                tForms > static_cast<uint64_t>(lShown) ? " (list cut)" : "",
                 opt.mods.Describe().c_str());
     if (!ans.CutLine(search.IsoformCap()).empty())
         std::printf("%s\n", ans.CutLine(search.IsoformCap()).c_str());
