@@ -58,12 +58,14 @@ void ParseSites(const std::string &strText, const std::string &strSites, CModifi
     default: mod.m_eSite = EModSite::Residue;
     }
     mod.m_strResidues.clear();
+    mod.m_tResidueMask = 0;
     for (; i < strSites.size(); ++i) {
         const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(strSites[i])));
         if (c < 'A' || c > 'Z')
             Refuse(strText, std::string("'") + strSites[i] + "' is neither a residue letter nor a terminus at the start");
         if (mod.m_strResidues.find(c) == std::string::npos)
             mod.m_strResidues += c;
+        mod.m_tResidueMask |= 1u << (c - 'A');
     }
     if (mod.m_eSite == EModSite::Residue && mod.m_strResidues.empty())
         Refuse(strText, "no residue given");

@@ -1,6 +1,7 @@
 #ifndef MODSEARCH_MODIFICATION_H
 #define MODSEARCH_MODIFICATION_H
 
+#include <cstdint>
 #include <string>
 
 namespace ModSearch {
@@ -38,7 +39,10 @@ public:
     bool IsProteinTerminal() const { return m_eSite == EModSite::ProteinN || m_eSite == EModSite::ProteinC; }
     // The residue may carry it (terminal ones: the residue at the terminus);
     // an empty residue list allows every residue.
-    bool AllowsResidue(char c) const { return m_strResidues.empty() || m_strResidues.find(c) != std::string::npos; }
+    bool AllowsResidue(char c) const
+    {
+        return m_strResidues.empty() || (c >= 'A' && c <= 'Z' && ((m_tResidueMask >> (c - 'A')) & 1u));
+    }
     double Delta(bool bMono) const { return bMono ? m_lfMono : m_lfAvrg; }
 
     std::string m_strText;     // as given
@@ -46,6 +50,7 @@ public:
     double m_lfMono = 0, m_lfAvrg = 0;
     EModSite m_eSite = EModSite::Residue;
     std::string m_strResidues; // upper-case letters
+    uint32_t m_tResidueMask = 0; // the same, bit c - 'A' per letter: placing tests it per residue
     EModKind m_eKind = EModKind::Variable;
     int m_nMax = -1;           // at most this many per peptide; -1: only the set's limit
 };
