@@ -51,7 +51,7 @@ void Usage(std::FILE *fp)
                      "  MOD is %s.\n"
                      "  Named modifications (deltas of the index's mass kind; default site after @):\n%s"
                      "  Example: PeptideWindow --var-mod Oxidation --var-mod Phospho:2 --var-mod Acetyl@[ \\\n"
-                     "             DB.Trypsin.mono.meta 1500 1500.03\n"
+                     "             DB.Trypsin.mono.meta 1500.7 1500.73\n"
                      "Exit status: 0 listed, 1 the index could not be read, 2 usage error.\n",
                  SHOWN_PROTEINS, ModSearch::CModification::Form(), ModSearch::CModification::NamedList().c_str());
 }
