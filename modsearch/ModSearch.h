@@ -2,6 +2,8 @@
 #define MODSEARCH_MODSEARCH_H
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
