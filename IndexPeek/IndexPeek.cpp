@@ -47,6 +47,13 @@ bool AnswersOption(const char *szArg)
                  "  sub_string               keep only peptides that contain it\n"
                  "  show_mass, show_sq, show_len, show_cleave_site, show_pep2pro   columns, on when 1\n"
                  "  show_sq_ex               flanking residues; pep_map, Pro_map   1: memory-mapped readers\n"
+                 "  var_mod, fixed_mod       modified forms instead (the index stays unmodified), e.g.\n"
+                 "                           var_mod = Oxidation@M, 79.966331@STY:2, Acetyl@[\n"
+                 "                           fixed_mod = 229.162932@^ (terminal ones only)\n"
+                 "  max_mods, max_isoforms   variable ones per peptide (default 3), forms per peptide\n"
+                 "                           (default all); lines then hold each form, its modified mass\n"
+                 "                           and a last column ModSQ in ProForma (PeptideWindow --help\n"
+                 "                           lists the modification forms and names)\n"
                  "Exit status: 0 answered, 1 failed, 2 wrong command line.\n";
     return true;
 }

@@ -9,6 +9,9 @@
 #include <peptideindex/IndexPeek/ProtectedFiles.h>
 #include <peptideindex/IndexPeek/QueryCheck.h>
 #include <peptideindex/IndexPeek/QueryError.h>
+#include <peptideindex/IndexPeek/QueryMods.h>
+#include <peptideindex/modsearch/ModSearch.h>
+#include <peptideindex/modsearch/ProForma.h>
 #include <peptideindex/IndexPeek/ResultFile.h>
 
 void CQueryRun::Run(const std::string &strPQueryName)
@@ -17,6 +20,7 @@ void CQueryRun::Run(const std::string &strPQueryName)
     m_query.ReadPQuery(strPQueryName);
     _PQUERY &stQuery = m_query.m_pQueryPara;
     check.Apply(stQuery);
+    const CQueryMods mods(strPQueryName);
     std::cout << "Path: " << stQuery.strPath << std::endl;
     std::cout << "Result file name: " << stQuery.strResult << std::endl;
 
@@ -28,6 +32,10 @@ void CQueryRun::Run(const std::string &strPQueryName)
     m_bExtended = stHead.bPep2Pro;
     const std::string strResultPath = _ResultPath(check, strPQueryName, stHead);
     _CheckPeptideOnly(check, strPQueryName);
+    if (mods.Active() && !m_bExtended)
+        throw CQueryError("var_mod or fixed_mod in " + strPQueryName + ": " + stQuery.strMetaName +
+                          " is a peptide-only index (IndexBuild --peptide-only); modified peptides need an index "
+                          "with protein lists");
 
     m_pReader.reset(m_factory.GetPeptideReader(stQuery.tPepMap == 1 ? PeptideIndex::Peptide_FileType_Index_Map
                                                                      : PeptideIndex::Peptide_FileType_Index_Disk));
@@ -45,7 +53,13 @@ void CQueryRun::Run(const std::string &strPQueryName)
     std::cout << "\tID: " << tLowID << ", " << tHighID << "." << std::endl << std::endl;
 
     CResultFile result(strResultPath);
-    _WriteHeader(result.Get());
+    _WriteHeader(result.Get(), mods.Active());
+    if (mods.Active()) {
+        _RunModified(mods, result);
+        m_pReader->Close();
+        result.Commit();
+        return;
+    }
     uint32_t tPercent = 0;
     for (uint32_t i = window.GetFirst(); i < window.GetEnd(); ++i) {
         ShowProcess(tHighID - tLowID, i - tLowID, tPercent);
@@ -117,7 +131,43 @@ std::string_view CQueryRun::_Peptide() const
     return str;
 }
 
-void CQueryRun::_WriteHeader(std::FILE *fp) const
+void CQueryRun::_RunModified(const CQueryMods &mods, CResultFile &result)
+{
+    const _PQUERY &st = m_query.m_pQueryPara;
+    ModSearch::CModSearch search(dynamic_cast<PeptideIndex::CPeptideDatReaderBase &>(*m_pReader), nullptr,
+                                 mods.Set());
+    search.SetIsoformCap(mods.IsoformCap());
+    std::cout << "\tModifications: " << mods.Set().Describe() << "." << std::endl;
+    // A dalton at a time: a wide window never holds more than one slice's forms.
+    ModSearch::CModAnswer ans;
+    uint32_t tLastID = UINT32_MAX;
+    size_t tWritten = 0;
+    auto fnSlice = [&](const std::vector<ModSearch::CModForm> &vForms) {
+        tLastID = UINT32_MAX; // the search read other peptides since: a list is asked for the one read last
+        for (const ModSearch::CModForm &form : vForms) {
+            if (!st.strSubString.empty() && form.strSQ.find(st.strSubString) == std::string::npos)
+                continue;
+            if (form.tID != tLastID) {
+                _ReadPeptide(form.tID);
+                tLastID = form.tID;
+            }
+            m_stPep.dfMass = static_cast<double>(form.tMass) / proteomics_sdk::MASS_MULTIPLIER;
+            const std::string strModSQ = ModSearch::CProForma::Format(form, mods.Set(), search.Mono());
+            _WritePeptide(result.Get(), _Peptide(), &strModSQ);
+            ++tWritten;
+        }
+    };
+    search.FindBySlices(uint64_t(st.tMinMass) * proteomics_sdk::MASS_MULTIPLIER,
+                        uint64_t(st.tMaxMass) * proteomics_sdk::MASS_MULTIPLIER, proteomics_sdk::MASS_MULTIPLIER,
+                        fnSlice, ans);
+    std::cout << "\tModified forms: " << tWritten << "." << std::endl;
+    if (!ans.CutLine(search.IsoformCap()).empty())
+        std::cout << "\t" << ans.CutLine(search.IsoformCap()) << "." << std::endl;
+    if (!ans.Covered())
+        std::cout << "\t" << ans.UncoveredLine() << "." << std::endl;
+}
+
+void CQueryRun::_WriteHeader(std::FILE *fp, bool bMods) const
 {
     const _PQUERY &st = m_query.m_pQueryPara;
     if (st.tShowMass == 1)
@@ -130,10 +180,12 @@ void CQueryRun::_WriteHeader(std::FILE *fp) const
         std::fputs("Miss Cleavages\t\t", fp);
     if (st.tShowPep2Pro == 1)
         std::fputs("ProIDs\t\t", fp);
+    if (bMods)
+        std::fputs("ModSQ\t\t", fp);
     std::fputc('\n', fp);
 }
 
-void CQueryRun::_WritePeptide(std::FILE *fp, std::string_view strPep)
+void CQueryRun::_WritePeptide(std::FILE *fp, std::string_view strPep, const std::string *pModSQ)
 {
     // The line is formatted by hand and written at once: a printf call per
     // column would cost more than reading the peptide.
@@ -155,6 +207,8 @@ void CQueryRun::_WritePeptide(std::FILE *fp, std::string_view strPep)
         for (uint32_t tProID : m_vtProID)
             _AppendNumber(tProID);
     }
+    if (pModSQ)
+        strLine.append(*pModSQ).append("\t\t");
     strLine.push_back('\n');
     std::fwrite(strLine.data(), 1, strLine.size(), fp);
 }

@@ -14,6 +14,8 @@
 #include <peptideindex/IndexPeek/pquery.h>
 
 class CQueryCheck;
+class CQueryMods;
+class CResultFile;
 
 // One query file answered against its index: the peptides of the mass window
 // whose sequence holds the query's substring, one tab-separated line each in
@@ -39,8 +41,11 @@ private:
     void _CheckPeptideOnly(const CQueryCheck &check, const std::string &strPQueryName);
     // Into m_stPep, whichever kind of record the index holds.
     void _ReadPeptide(uint32_t tID);
-    void _WriteHeader(std::FILE *fp) const;
-    void _WritePeptide(std::FILE *fp, std::string_view strPep);
+    // With modifications set, a last column ModSQ holds each form in ProForma.
+    void _WriteHeader(std::FILE *fp, bool bMods) const;
+    void _WritePeptide(std::FILE *fp, std::string_view strPep, const std::string *pModSQ = nullptr);
+    // One line per modified form of the window, its mass the modified one.
+    void _RunModified(const CQueryMods &mods, CResultFile &result);
     // Each value is followed by two tabs.
     void _AppendNumber(uint32_t t);
     void _AppendMass(double dfMass);

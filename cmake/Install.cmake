@@ -6,7 +6,7 @@ include(CMakePackageConfigHelpers)
 # Installing and packaging need the installed targets only, not every test.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
-set(suite_libraries SeqStore CleaveBase WeighMap SeqLoader SeqSaver MirrorSet SeqCensus GeneLoader MergeCut GeneTurn)
+set(suite_libraries SeqStore CleaveBase WeighMap ModSearch SeqLoader SeqSaver MirrorSet SeqCensus GeneLoader MergeCut GeneTurn)
 set(suite_programs IndexBuild IndexPeek SeqConvert PeptideWindow PepMass)
 set(suite_share_dir ${CMAKE_INSTALL_DATADIR}/peptideindex)
 
@@ -57,6 +57,7 @@ endfunction()
 suite_pkgconfig(seqstore SeqStore "Protein store: sequences by number, peptides by position" "")
 suite_pkgconfig(cleavebase CleaveBase "Peptide index: chemistry, digestion, building and reading" "seqstore ACE")
 suite_pkgconfig(weighmap WeighMap "Mass-to-peptide index: writer and readers" "cleavebase ACE")
+suite_pkgconfig(modsearch ModSearch "Modified peptides answered from the unmodified peptide index" "cleavebase")
 foreach(plugin SeqLoader SeqSaver MirrorSet SeqCensus GeneLoader MergeCut)
   string(TOLOWER ${plugin} stem)
   suite_pkgconfig(${stem} ${plugin} "Protein database plug-in ${plugin}" "")

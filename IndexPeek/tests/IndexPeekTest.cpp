@@ -593,3 +593,36 @@ TEST(IndexPeekProgress, HundredStepsThenTheLastLine)
     EXPECT_EQ(strOut, strExpect);
     EXPECT_EQ(tPercent, 99u);
 }
+
+TEST_F(IndexPeekCmd, ModificationKeysAddTheModifiedColumn)
+{
+    // SAMPLER (850.5 Da) with +100 on its serine; the mass column is the modified mass.
+    CRun run = Run({Query("mods.pquery", "result_file = mods.txt\nmin_mass = 950\nmax_mass = 951\n"
+                                         "var_mod = 100@S, Acetyl\nmax_mods = 1\nmax_isoforms = 5\n")});
+    EXPECT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_EQ(ReadFile(Dir() + "mods.txt"), "Mass\t\tSQ\t\tLen\t\tMiss Cleavages\t\tProIDs\t\tModSQ\t\t\n" +
+                                                Row({"950.500000", "SAMPLER", "7", "0", "1", "4", "S[+100.0000]AMPLER"}));
+    EXPECT_NE(run.strOut.find("\tModified forms: 1.\n"), std::string::npos) << run.strOut;
+
+    const std::string strQ = Dir() + "badmods.pquery";
+    const struct {
+        const char *szLines;
+        std::string strMessage;
+    } aCases[] = {
+        {"var_mod = Oxidation@M, 15.99@Z9\n", "var_mod = Oxidation@M, 15.99@Z9 in " + strQ +
+                                                  " has a bad modification '15.99@Z9': '9' is neither"},
+        {"fixed_mod = Phospho\n", "fixed_mod = Phospho in " + strQ + " has a bad modification 'Phospho': a fixed"},
+        {"var_mod = Oxidation\nmax_mods = 11\n", "max_mods = 11 in " + strQ + " is not a whole number from 0 to 10"},
+        {"max_isoforms = 2\n", "max_isoforms = 2 in " + strQ + " limits modifications, but the query sets none"},
+        {"var_mod = ,\n", "var_mod = , in " + strQ + " names no modification"},
+    };
+    for (const auto &c : aCases) {
+        SCOPED_TRACE(c.szLines);
+        run = Run({Query("badmods.pquery", std::string("result_file = badmods.txt\n") + c.szLines)});
+        EXPECT_EQ(run.nStatus, 1);
+        const std::string strStart = Refusal(strQ, c.strMessage);
+        EXPECT_EQ(run.strErr.rfind(strStart.substr(0, strStart.size() - 1), 0), 0u) << run.strErr;
+        EXPECT_EQ(Count(run.strErr, "IndexPeek:"), 1u);
+        EXPECT_FALSE(Exists(Dir() + "badmods.txt"));
+    }
+}

@@ -577,6 +577,22 @@ uint32_t CPeptideDatReaderBase::GetIDByMass(uint32_t tMass)
     }
 }
 
+void CPeptideDatReaderBase::GetIDRangeByMass(uint64_t tLow, uint64_t tHigh, uint32_t &tFirst, uint32_t &tEnd)
+{
+    tFirst = tEnd = 0;
+    if (!m_bOpen)
+        _Fail("GetIDRangeByMass", "Reader is not open!", {});
+    if (!m_metaReader.GetMetaHead().bPep2Pro)
+        _Fail("GetIDRangeByMass", "Record kind does not match the index!", {"bPep2Pro = 0"});
+    if (_PepNum() == 0 || tLow > tHigh)
+        return;
+    if (m_vtMassSample.empty())
+        _BuildMassSample("GetIDRangeByMass", true);
+    m_tBucketFirst = UINT32_MAX;
+    tFirst = _MassBound(tLow, false);
+    tEnd = std::max(tFirst, _MassBound(tHigh, true));
+}
+
 void CPeptideDatReaderBase::_CheckListHolds(const std::vector<uint32_t> &vtList) const
 {
     auto fnFile = [&] { return "strFileName = " + _Pep2ProPath(m_stLastPep.cDatNum); };

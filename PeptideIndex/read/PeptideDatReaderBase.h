@@ -66,6 +66,14 @@ public:
     // above, the last when all are below. An index without peptides gives 0.
     // Masses from 42950 Da on lie above every storable mass: the last identifier.
     uint32_t GetIDByMass(uint32_t tMass) override;
+    // The identifiers [tFirst, tEnd) whose stored mass lies in [tLow, tHigh]
+    // (mass units, both ends inclusive, as the peptide windows of the tools);
+    // tFirst == tEnd when none does. Same records kind and checks as GetIDByMass.
+    void GetIDRangeByMass(uint64_t tLow, uint64_t tHigh, uint32_t &tFirst, uint32_t &tEnd);
+    // The open index's meta head (mass kind, mass and length windows).
+    const _META_HEAD &GetMetaHead() const { return m_metaReader.GetMetaHead(); }
+    // The protein store the open reader fetches sequences from (nullptr when closed).
+    const ProteinIndex::CRandomReader *GetProteinStore() const { return m_bOpen ? m_pRandomSQReader.get() : nullptr; }
 
     // The stored records as they are in the files.
     virtual bool GetByID(_PEP_INFO &stPep, uint32_t tSQID);

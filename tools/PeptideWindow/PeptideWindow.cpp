@@ -4,12 +4,15 @@
 #include <peptideindex/tools/common/LibraryErrors.h>
 #include <peptideindex/tools/common/StreamRedirect.h>
 #include <peptideindex/mass_index/Mass2PepFactory.h>
+#include <peptideindex/modsearch/ModSearch.h>
+#include <peptideindex/modsearch/ProForma.h>
 #include <peptideindex/format/IndexSource.h>
 #include <peptideindex/read/MetaReader.h>
 #include <peptideindex/read/PeptideReaderFactory.h>
 #include <peptideindex/SeqStore/ProteinRandomReaderFactory.h>
 #include <peptideindex/tools/common/ToolInfo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,8 @@ constexpr size_t SHOWN_PROTEINS = 5; // accessions per peptide; the rest are cou
 void Usage(std::FILE *fp)
 {
     std::fprintf(fp, "Usage: PeptideWindow [--mmap] [--mass2pep] [--limit N] [--verbose] META_FILE MIN_DA MAX_DA\n"
+                     "       PeptideWindow [--var-mod MOD]... [--fixed-mod MOD]... [--max-mods N] [--isoforms N]\n"
+                     "                     [--mmap] [--limit N] META_FILE MIN_DA MAX_DA\n"
                      "       PeptideWindow --info META_FILE\n"
                      "Lists the peptides of the index described by META_FILE (e.g. DB.Trypsin.mono.meta)\n"
                      "whose residue mass lies in [MIN_DA, MAX_DA], with flanking residues and the\n"
@@ -37,8 +42,18 @@ void Usage(std::FILE *fp)
                      "  --mass2pep  find the window's masses through the mass-to-peptide index\n"
                      "              (IndexBuild --mass2pep) instead of the peptide index\n"
                      "  --verbose   on a failure, the libraries' whole failure trace\n"
+                     "Modified peptides (any of these lists the modified forms whose modified mass lies in\n"
+                     "[MIN_DA, MAX_DA], in ProForma notation, mass order; the index itself is unmodified):\n"
+                     "  --var-mod MOD    a variable modification (repeat, or separate by commas)\n"
+                     "  --fixed-mod MOD  a fixed terminal one, on every peptide whose terminus it fits\n"
+                     "  --max-mods N     variable modifications per peptide, 0 to 10 (default 3)\n"
+                     "  --isoforms N     list at most N forms per peptide (default: all); the rest are counted\n"
+                     "  MOD is %s.\n"
+                     "  Named modifications (deltas of the index's mass kind; default site after @):\n%s"
+                     "  Example: PeptideWindow --var-mod Oxidation --var-mod Phospho:2 --var-mod Acetyl@[ \\\n"
+                     "             DB.Trypsin.mono.meta 1500.7 1500.73\n"
                      "Exit status: 0 listed, 1 the index could not be read, 2 usage error.\n",
-                 SHOWN_PROTEINS);
+                 SHOWN_PROTEINS, ModSearch::CModification::Form(), ModSearch::CModification::NamedList().c_str());
 }
 
 int UsageError(const std::string &strWhat)
@@ -58,6 +73,9 @@ bool ParseDaltons(const std::string &str, double &lf)
 struct COptions {
     bool bMap = false, bMass2Pep = false, bVerbose = false;
     long lLimit = 20;
+    ModSearch::CModSet mods;
+    bool bMods = false;
+    unsigned long ulIsoforms = 0;
     std::string strDir, strName;
     double lfMin = 0, lfMax = 0;
 };
@@ -126,8 +144,12 @@ std::vector<std::pair<uint32_t, uint32_t>> WindowRuns(const COptions &opt, Pepti
     return vRuns;
 }
 
+void ListModified(const COptions &opt);
+
 void List(const COptions &opt)
 {
+    if (opt.bMods)
+        return ListModified(opt);
     PeptideIndex::CMetaReader meta;
     meta.Load(opt.strDir, opt.strName);
     meta.CloseFile();
@@ -182,6 +204,71 @@ void List(const COptions &opt)
     }
     std::printf("%ld peptide(s) in [%.4f, %.4f] Da%s\n", lFound, opt.lfMin, opt.lfMax,
                 lFound > lShown ? " (list cut)" : "");
+    pReader->Close();
+}
+
+// The modified forms of the window, from the unmodified index.
+void ListModified(const COptions &opt)
+{
+    PeptideIndex::CMetaReader meta;
+    meta.Load(opt.strDir, opt.strName);
+    meta.CloseFile();
+    if (!meta.GetMetaHead().bPep2Pro)
+        throw proteomics_sdk::CUsageError("modified peptides need an index with protein lists; " + opt.strName +
+                                          " is peptide-only (IndexBuild --peptide-only)");
+    const PeptideIndex::CIndexSettings settings = PeptideIndex::ReadIndexSettings(meta.GetWorkDir() + opt.strName);
+    std::unique_ptr<PeptideIndex::CRandomPeptideReader> pReader(PeptideIndex::CPeptideRandomReaderFactory().GetPeptideReader(
+        opt.bMap ? PeptideIndex::Peptide_FileType_Index_Map : PeptideIndex::Peptide_FileType_Index_Disk));
+    pReader->Open(opt.strDir, opt.strName, false, ProteinIndex::Protein_Random_Index_Memory, false);
+    std::unique_ptr<ProteinIndex::CRandomReader> pStore(
+        ProteinIndex::CProteinRandomReaderFactory().GetRandomSQReader(ProteinIndex::Protein_Random_Index_Memory));
+    pStore->Open(opt.strDir, PeptideIndex::IndexDatabaseName(meta.GetWorkDir(), settings, meta.GetMetaHead().cDBName));
+    auto &base = dynamic_cast<PeptideIndex::CPeptideDatReaderBase &>(*pReader);
+    ModSearch::CModSearch search(base, pStore.get(), opt.mods);
+    search.SetIsoformCap(static_cast<uint32_t>(opt.ulIsoforms));
+    uint64_t tLow = 0, tHigh = 0;
+    ModSearch::CModSearch::DaltonWindow(opt.lfMin, opt.lfMax, tLow, tHigh);
+    // A wide window is answered a dalton at a time: only the shown forms and one slice are held.
+    ModSearch::CModAnswer ans;
+    long lShown = 0;
+    uint64_t tForms = 0;
+    uint32_t tPeptides = 0, tLastID = UINT32_MAX;
+    std::vector<bool> vbSeen(meta.GetMetaHead().tUniquePepSQNum);
+    std::vector<uint32_t> vtPro;
+    auto fnSlice = [&](const std::vector<ModSearch::CModForm> &vForms) {
+        for (const ModSearch::CModForm &form : vForms) {
+            ++tForms;
+            if (form.tID < vbSeen.size() && !vbSeen[form.tID]) {
+                vbSeen[form.tID] = true;
+                ++tPeptides;
+            }
+            if (lShown >= opt.lLimit)
+                continue;
+            std::string strPro;
+            PeptideIndex::_PEP_SQ_EX st;
+            if (form.tID != tLastID && pReader->GetByID(st, form.tID)) {
+                vtPro.clear(); // the reader appends
+                pReader->GetProIDByPos(st.cDatNum, st.tInvertedFilesPos, vtPro);
+                tLastID = form.tID;
+            }
+            for (size_t i = 0; i < vtPro.size() && i < SHOWN_PROTEINS; ++i)
+                strPro += (i ? " " : "") + pStore->GetProteinAC(vtPro[i]);
+            if (vtPro.size() > SHOWN_PROTEINS)
+                strPro += " (+" + std::to_string(vtPro.size() - SHOWN_PROTEINS) + ")";
+            std::printf("%10u  %11.5f  %-40s %s\n", form.tID, form.tMass / 1e5,
+                        ModSearch::CProForma::Format(form, opt.mods, search.Mono()).c_str(), strPro.c_str());
+            ++lShown;
+        }
+    };
+    search.FindBySlices(tLow, tHigh, proteomics_sdk::MASS_MULTIPLIER, fnSlice, ans);
+    std::printf("%llu modified form(s) of %u peptide(s) in [%.4f, %.4f] Da%s (%s)\n",
+                static_cast<unsigned long long>(tForms), tPeptides, opt.lfMin, opt.lfMax,
+                tForms > static_cast<uint64_t>(lShown) ? " (list cut)" : "",
+                opt.mods.Describe().c_str());
+    if (!ans.CutLine(search.IsoformCap()).empty())
+        std::printf("%s\n", ans.CutLine(search.IsoformCap()).c_str());
+    if (!ans.Covered())
+        std::printf("%s\n", ans.UncoveredLine().c_str());
     pReader->Close();
 }
 
@@ -251,6 +338,31 @@ int main(int argc, char **argv)
             opt.lLimit = std::strtol(sz, &pEnd, 10);
             if (!*sz || *pEnd || errno || opt.lLimit < 0)
                 return UsageError(std::string("--limit must be a whole number from 0 up, not '") + sz + "'");
+        } else if (strArg == "--var-mod" || strArg == "--fixed-mod") {
+            const size_t tBefore = opt.mods.Mods().size();
+            if (i + 1 >= argc || std::string(argv[i + 1]).find_first_not_of(", \t") == std::string::npos)
+                return UsageError(strArg + " needs a modification, e.g. " +
+                                  (strArg == "--var-mod" ? "Oxidation@M or 79.966331@STY" : "42.010565@["));
+            try {
+                opt.mods.AddList(argv[++i], strArg == "--var-mod" ? ModSearch::EModKind::Variable
+                                                                  : ModSearch::EModKind::Fixed);
+            } catch (const proteomics_sdk::CUsageError &e) {
+                return UsageError(strArg + ": " + e.what());
+            }
+            opt.bMods = opt.mods.Mods().size() > tBefore;
+        } else if (strArg == "--max-mods" || strArg == "--isoforms") {
+            char *pEnd = nullptr;
+            errno = 0;
+            const char *sz = i + 1 < argc ? argv[++i] : "";
+            const long l = std::strtol(sz, &pEnd, 10);
+            const long lMax = strArg == "--max-mods" ? 10 : 1000000;
+            if (!*sz || *pEnd || errno || l < 0 || l > lMax)
+                return UsageError(strArg + " must be a whole number from 0 to " + std::to_string(lMax) + ", not '" +
+                                  sz + "'");
+            if (strArg == "--max-mods")
+                opt.mods.SetMaxMods(static_cast<int>(l));
+            else
+                opt.ulIsoforms = static_cast<unsigned long>(l);
         } else if (strArg.size() > 1 && strArg[0] == '-' && !(strArg[1] >= '0' && strArg[1] <= '9')) {
             return UsageError("unknown option " + strArg);
         } else {
@@ -259,6 +371,9 @@ int main(int argc, char **argv)
     }
     if (bInfo && vArg.size() != 1)
         return UsageError("--info takes one META_FILE, got " + std::to_string(vArg.size()) + " argument(s)");
+    if (opt.bMods && (bInfo || opt.bMass2Pep))
+        return UsageError(std::string(bInfo ? "--info" : "--mass2pep") +
+                          " does not combine with --var-mod or --fixed-mod");
     if (!bInfo && vArg.size() != 3)
         return UsageError("expected META_FILE MIN_DA MAX_DA, got " + std::to_string(vArg.size()) + " argument(s)");
     const size_t tSlash = vArg[0].find_last_of('/');
@@ -300,6 +415,10 @@ int Run(const COptions &opt, const std::string &strMeta, void (*fnRun)(const COp
     } catch (const proteomics_sdk::CDatabaseChangedError &e) {
         return fnFailed(e, "the database beside the index changed after the index was built; rebuild the index with "
                            "IndexBuild, or put back the database it was built from.");
+    } catch (const proteomics_sdk::CUsageError &e) {
+        capture.Restore();
+        std::fprintf(stderr, "PeptideWindow: %s\n", suitetools::InnermostFailure(e.what()).c_str());
+        return 2;
     } catch (const proteomics_sdk::CMissingMass2PepError &e) {
         return fnFailed(e, opt.bMass2Pep ? "the index has no mass-to-peptide index; build it with IndexBuild --mass2pep."
                                          : strUnreadable);

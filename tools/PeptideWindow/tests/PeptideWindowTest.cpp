@@ -157,3 +157,42 @@ TEST_F(PeptideWindowCmd, UsageErrorsAndUnreadableIndexes)
         << run.strErr;
     EXPECT_EQ(run.strOut, "");
 }
+
+TEST_F(PeptideWindowCmd, ModifiedFormsOfAWindow)
+{
+    // SAMPLER (850.5 Da) starts protein P4: a serine and a protein N-terminus.
+    CRun run = RunProgram("PeptideWindow", {"--var-mod", "100@S,Acetyl@[", "--mmap", Meta(), "950.4", "950.6"});
+    EXPECT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_EQ(run.strOut, "         6    950.50000  S[+100.0000]AMPLER                       P4\n"
+                          "1 modified form(s) of 1 peptide(s) in [950.4000, 950.6000] Da (variable 100@S, "
+                          "Acetyl@[; at most 3 variable per peptide)\n");
+    run = RunProgram("PeptideWindow", {"--var-mod", "Acetyl", "--max-mods", "1", Meta(), "892", "893"});
+    EXPECT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_NE(run.strOut.find("   892.51057  [+42.0106]-SAMPLER"), std::string::npos) << run.strOut;
+    // An index that does not record its mass window (this one) is taken to cover every window.
+    run = RunProgram("PeptideWindow", {"--var-mod", "300@^", Meta(), "600", "600.2"});
+    EXPECT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_EQ(run.strOut, "         1    600.12345  WVTFI                                    P0 P2\n"
+                          "1 modified form(s) of 1 peptide(s) in [600.0000, 600.2000] Da (variable 300@^; at most 3 "
+                          "variable per peptide)\n");
+
+    struct Case {
+        std::vector<std::string> vArgs;
+        std::string strError;
+    } cases[] = {
+        {{"--var-mod", "15.99@M9", Meta(), "1", "2"}, "--var-mod: bad modification '15.99@M9': '9' is neither"},
+        {{"--fixed-mod", "Phospho", Meta(), "1", "2"}, "--fixed-mod: bad modification 'Phospho': a fixed residue"},
+        {{"--var-mod"}, "--var-mod needs a modification"},
+        {{"--var-mod", ", ", Meta(), "1", "2"}, "--var-mod needs a modification"},
+        {{"--max-mods", "x", "--var-mod", "Oxidation", Meta(), "1", "2"}, "--max-mods must be a whole number"},
+        {{"--mass2pep", "--var-mod", "Oxidation", Meta(), "1", "2"}, "--mass2pep does not combine with --var-mod"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.strError);
+        run = RunProgram("PeptideWindow", c.vArgs);
+        EXPECT_EQ(run.nStatus, 2);
+        EXPECT_EQ(run.strErr.rfind("PeptideWindow: " + c.strError, 0), 0u) << run.strErr;
+        EXPECT_NE(run.strErr.find("Try 'PeptideWindow --help'.\n"), std::string::npos);
+        EXPECT_EQ(run.strOut, "");
+    }
+}
