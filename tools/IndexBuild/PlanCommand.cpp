@@ -144,6 +144,11 @@ int RunPlan(const CBuildArgs &args)
         plan.vRanges.push_back(r);
     }
     plan.vLimits = creater.GetFormatLimits();
+    const PeptideIndex::CPeptide2ProDatCreater::CCounts counts = creater.GetCounts();
+    plan.bCounts = true;
+    plan.vtMassBins = counts.vtPepNum;
+    plan.vtRecordBins = counts.vtRecordBins;
+    plan.tRecordOrigin = counts.tRecordOrigin;
     try {
         WritePlanFile(args.strPlanPath, plan);
     } catch (const std::runtime_error &e) {
