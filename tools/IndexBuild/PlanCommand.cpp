@@ -115,10 +115,9 @@ int RunPlan(const CBuildArgs &args)
     plan.strMeta = Absolute(opt.strWorkDir + MetaName(opt));
     plan.strWorkDir = Absolute(DefaultWorkDir(args.strPlanPath));
     plan.strSettingsJson = SettingsJson(opt);
-    const std::string strPlanDir = fs::path(Absolute(args.strPlanPath)).parent_path().string();
-    std::unique_ptr<CJobFolder> pFolder;
+    std::unique_ptr<CJobFolder> pFolder; // the database linked under the name the index uses
     try {
-        pFolder = std::make_unique<CJobFolder>(strPlanDir, "plan." + fs::path(args.strPlanPath).filename().string(),
+        pFolder = std::make_unique<CJobFolder>(planDir.string(), "plan." + fs::path(args.strPlanPath).filename().string(),
                                                IndexedFastaFile(opt), plan.strDatabasePath);
     } catch (const std::runtime_error &e) {
         throw CJobFailure(e.what());
@@ -145,6 +144,11 @@ int RunPlan(const CBuildArgs &args)
         plan.vRanges.push_back(r);
     }
     plan.vLimits = creater.GetFormatLimits();
+    const PeptideIndex::CPeptide2ProDatCreater::CCounts counts = creater.GetCounts();
+    plan.bCounts = true;
+    plan.vtMassBins = counts.vtPepNum;
+    plan.vtRecordBins = counts.vtRecordBins;
+    plan.tRecordOrigin = counts.tRecordOrigin;
     try {
         WritePlanFile(args.strPlanPath, plan);
     } catch (const std::runtime_error &e) {

@@ -66,6 +66,8 @@ int RunRange(const CBuildArgs &args)
         ConfigureMainBuilder(creater, opt, filter);
         LoadDatabase(creater, opt, pFolder->Dir());
         CheckDatabaseChecksum(plan, creater);
+        if (plan.bCounts) // the plan's count of this database: no second counting pass
+            creater.SetCounts({plan.vtMassBins, plan.vtRecordBins, plan.tRecordOrigin});
         result.stItem = creater.WriteRange(BuildFlowNumber(opt.eFlow), PlanBounds(plan), k);
         result.lWeightless = creater.GetWeightlessPeptides();
         if (opt.bMass2Pep) {

@@ -57,12 +57,12 @@ std::string Absolute(const std::string &strPath)
 
 CBuildPlan ResolvePlan(const CPlanFile &plan, const CBuildArgs &args)
 {
-    if (chdir(plan.strCwd.c_str()) != 0)
-        throw CJobFailure("cannot enter " + plan.strCwd + ", the folder the plan was made in (relative paths of its "
-                          "options start there): " + std::strerror(errno));
+    // Relative paths in the options start where the plan was made; a machine
+    // without that folder can still run a plan whose paths are absolute.
+    const bool bInCwd = chdir(plan.strCwd.c_str()) == 0;
     std::vector<std::string> vstr = {"IndexBuild"};
     vstr.insert(vstr.end(), plan.vstrArguments.begin(), plan.vstrArguments.end());
-    vstr.push_back(plan.strDatabaseArg);
+    vstr.push_back(bInCwd ? plan.strDatabaseArg : plan.strDatabasePath);
     std::vector<char *> vsz;
     for (std::string &str : vstr)
         vsz.push_back(str.data());
@@ -73,7 +73,9 @@ CBuildPlan ResolvePlan(const CPlanFile &plan, const CBuildArgs &args)
         opt.bVerbose = args.bVerbose;
         return opt;
     } catch (const CUsageError &e) {
-        throw CJobFailure(std::string("the plan's build cannot run here: ") + e.what());
+        throw CJobFailure(std::string("the plan's build cannot run here: ") + e.what() +
+                          (bInCwd ? "" : " (relative paths start in " + plan.strCwd + ", the folder the plan was made "
+                                         "in, which this machine does not have)"));
     }
 }
 

@@ -62,21 +62,26 @@ TEST(BuilderRanges, RangesWrittenApartMakeTheWholeIndex)
         });
         std::vector<double> vdfRanges;
         std::vector<PeptideIndex::_META_ITEM> vstItems;
+        CPeptide2ProDatCreater::CCounts counts;
         suitetest::StdoutOf([&] {
             CPepFilter filter;
             CPeptide2ProDatCreater plan;
             SetUpBuilder(plan, filter, split, nFlow);
             plan.PlanRanges(nFlow);
             vdfRanges = plan.GetMassRanges();
+            counts = plan.GetCounts();
         });
         ASSERT_GT(vdfRanges.size(), 3u) << "several ranges";
-        // Backwards: no range depends on another one's having been built.
+        // Backwards: no range depends on another one's having been built. Every other
+        // job starts from the plan's count instead of counting.
         vstItems.resize(vdfRanges.size() - 1);
         for (size_t k = vstItems.size(); k-- > 0;)
             suitetest::StdoutOf([&] {
                 CPepFilter filter;
                 CPeptide2ProDatCreater job;
                 SetUpBuilder(job, filter, split, nFlow);
+                if (k % 2)
+                    job.SetCounts(counts);
                 vstItems[k] = job.WriteRange(nFlow, vdfRanges, static_cast<uint32_t>(k));
             });
         suitetest::StdoutOf([&] {
@@ -132,4 +137,36 @@ TEST(BuilderRanges, AJobRefusesRangesItsCountDoesNotCut)
         EXPECT_NE(failure.strWhat.find(c.szSaid), std::string::npos) << failure.strWhat;
         EXPECT_TRUE(IndexFiles(dir).empty()) << "nothing written";
     }
+}
+
+TEST(BuilderRanges, CountsOfAnotherWindowAreCountedAgain)
+{
+    CScratchDir dir(CScratchDir::ECwd::Enter);
+    dir.WriteFasta("db", kProteins);
+    std::vector<double> vdfRanges;
+    suitetest::StdoutOf([&] {
+        CPepFilter filter;
+        CPeptide2ProDatCreater plan;
+        SetUpBuilder(plan, filter, dir, 0);
+        plan.PlanRanges(0);
+        vdfRanges = plan.GetMassRanges();
+    });
+    PeptideIndex::_META_ITEM stCounted, stGiven;
+    suitetest::StdoutOf([&] {
+        CPepFilter filter;
+        CPeptide2ProDatCreater job;
+        SetUpBuilder(job, filter, dir, 0);
+        stCounted = job.WriteRange(0, vdfRanges, 1);
+    });
+    const auto mCounted = IndexFiles(dir);
+    suitetest::StdoutOf([&] {
+        CPepFilter filter;
+        CPeptide2ProDatCreater job;
+        SetUpBuilder(job, filter, dir, 0);
+        job.SetCounts({{5, 5, 5}, {1, 2}, 0}); // a narrower window's bins
+        stGiven = job.WriteRange(0, vdfRanges, 1);
+    });
+    EXPECT_EQ(stGiven.tPepSQNum, stCounted.tPepSQNum);
+    EXPECT_EQ(stGiven.tUniquePepSQNum, stCounted.tUniquePepSQNum);
+    EXPECT_TRUE(IndexFiles(dir) == mCounted);
 }
