@@ -1,5 +1,6 @@
 // The compiled half of the peptideindex package (peptideindex/__init__.py
 // re-exports it and adds the Python-side conveniences).
+#include <peptideindex/python/PyBuild.h>
 #include <peptideindex/python/PyChemistry.h>
 #include <peptideindex/python/PyErrors.h>
 #include <peptideindex/python/PyIndex.h>
@@ -9,6 +10,7 @@
 #include <pybind11/stl.h>
 
 #include <filesystem>
+#include <optional>
 #include <memory>
 
 namespace py = pybind11;
@@ -156,9 +158,50 @@ PYBIND11_MODULE(_peptideindex, m)
         .def_property_readonly("settings", &SettingsDict,
                                "Every recorded build setting (empty for an index from before settings were recorded).")
         .def_property_readonly(
-            "cleave_way", [](const CPyIndex &index) { return index.Settings().Get("cleave_way"); },
+            "cleave_way",
+            [](const CPyIndex &index) {
+                // The names build() takes; the settings record says "semi-specific", "non-specific".
+                std::string str = index.Settings().Get("cleave_way");
+                const std::string strSuffix = "-specific";
+                if (str.size() > strSuffix.size() && str.compare(str.size() - strSuffix.size(), strSuffix.size(), strSuffix) == 0)
+                    str.erase(str.size() - strSuffix.size());
+                return str;
+            },
             "specific, semi or non ('' if not recorded).")
         .def("close", &CPyIndex::Close, "Closes the files; later reads raise ValueError.");
+
+    m.def(
+        "build",
+        [](const std::string &strFasta, const std::string &strEnzyme, const std::string &strWay, unsigned nMissed,
+           std::optional<unsigned> nMinLen, std::optional<unsigned> nMaxLen, std::optional<double> dfMinMass,
+           std::optional<double> dfMaxMass, std::optional<unsigned> nMemory, std::optional<unsigned> nThreads,
+           bool bMass2Pep, bool bAverage, std::optional<std::string> strFlow, std::optional<std::string> strName,
+           std::optional<std::string> strAA, py::object progress) {
+            CBuildRequest req;
+            req.strFasta = strFasta;
+            req.strEnzyme = strEnzyme;
+            req.strCleaveWay = strWay;
+            req.nMissed = nMissed;
+            req.nMinLen = nMinLen;
+            req.nMaxLen = nMaxLen;
+            req.dfMinMass = dfMinMass;
+            req.dfMaxMass = dfMaxMass;
+            req.nMemoryMiB = nMemory;
+            req.nThreads = nThreads;
+            req.bMass2Pep = bMass2Pep;
+            req.bAverage = bAverage;
+            req.strFlow = strFlow;
+            req.strName = strName;
+            req.strAA = strAA;
+            return OpenIndex(BuildIndex(req, progress), true);
+        },
+        py::arg("fasta"), py::arg("enzyme") = "Trypsin", py::arg("cleave_way") = "specific", py::arg("missed") = 2,
+        py::arg("min_len") = py::none(), py::arg("max_len") = py::none(), py::arg("min_mass") = py::none(),
+        py::arg("max_mass") = py::none(), py::arg("memory_mib") = py::none(), py::arg("threads") = py::none(),
+        py::arg("mass2pep") = false, py::arg("average") = false, py::arg("flow") = py::none(),
+        py::arg("name") = py::none(), py::arg("aa") = py::none(), py::arg("progress") = py::none(),
+        "Builds the index of a FASTA (or .fasta.gz, DAT) database beside it, as IndexBuild does, and opens it. "
+        "The GIL is released while it works; progress(phase, range, ranges, done, total) is called now and then.");
 
     m.def(
         "mass",

@@ -8,10 +8,12 @@ Read an index built by IndexBuild (or by :func:`build`) by its meta file::
         print(pep.id, pep.sequence, pep.mass, pep.protein_names)
     ids, masses, lengths, first_protein = index.window_arrays(1000.0, 2000.0)
 
-and weigh or digest sequences with :func:`mass` and :func:`digest`.
+build one with :func:`build` (IndexBuild's own build, in this process), and weigh or digest
+sequences with :func:`mass` and :func:`digest`.
 """
 
 from ._peptideindex import (  # noqa: F401
+    build,
     BuildError,
     DamagedIndexError,
     DatabaseChangedError,
@@ -45,6 +47,7 @@ Index.__enter__ = _index_enter
 Index.__exit__ = _index_exit
 
 __all__ = [
+    "build",
     "BuildError",
     "DamagedIndexError",
     "DatabaseChangedError",

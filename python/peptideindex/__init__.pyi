@@ -129,6 +129,30 @@ class DigestedPeptide:
     def mass(self) -> float:
         """Residue mass in daltons, as the index stores it."""
 
+def build(
+    fasta: str,
+    enzyme: str = "Trypsin",
+    cleave_way: str = "specific",
+    missed: int = 2,
+    min_len: Optional[int] = None,
+    max_len: Optional[int] = None,
+    min_mass: Optional[float] = None,
+    max_mass: Optional[float] = None,
+    memory_mib: Optional[int] = None,
+    threads: Optional[int] = None,
+    mass2pep: bool = False,
+    average: bool = False,
+    flow: Optional[str] = None,
+    name: Optional[str] = None,
+    aa: Optional[str] = None,
+    progress: Optional[Callable[[str, int, int, int, int], object]] = None,
+) -> Index:
+    """Builds the index of a FASTA (or .fasta.gz, DAT) database beside it, as IndexBuild does (the
+    same staging and checks; None keeps IndexBuild's default), and opens it. The GIL is released
+    while it works; progress(phase, range, ranges, done, total) is called now and then with phase
+    one of count, generate, sort, write (an exception it raises ends the call after the build).
+    Raises FileNotFoundError, ValueError for a refused option, BuildError for a failed build."""
+
 def mass(sequence: str, average: bool = False) -> float:
     """Residue mass in daltons (no water, no proton) from the built-in table; ValueError names
     a letter that is no residue."""

@@ -1,4 +1,5 @@
-// IndexBuild: builds the peptide index of a FASTA protein database.
+// The IndexBuild command (main.cpp runs it): one build, a plan, a range or a finish.
+#include <peptideindex/tools/IndexBuild/RunIndexBuild.h>
 #include <peptideindex/tools/IndexBuild/BuildDisplay.h>
 #include <peptideindex/tools/IndexBuild/BuilderSetUp.h>
 #include <peptideindex/tools/IndexBuild/BuildPlan.h>
@@ -302,7 +303,13 @@ void PrintSummary(const CBuildPlan &opt, const CBuildResult &result, double lfSe
 
 } // namespace
 
-int main(int argc, char **argv)
+namespace {
+PeptideIndex::BuildProgressFn g_fnProgressHook; // set by an in-process caller
+} // namespace
+
+void SetBuildProgressHook(PeptideIndex::BuildProgressFn fnHook) { g_fnProgressHook = std::move(fnHook); }
+
+int RunIndexBuild(int argc, char **argv)
 {
     CBuildPlan opt;
     try {
@@ -385,6 +392,8 @@ int main(int argc, char **argv)
             PeptideIndex::BuildProgressFn fnProgress;
             if (!opt.bQuiet && !opt.bVerbose)
                 fnProgress = [&](const PeptideIndex::CBuildProgress &st) { display.Show(st); };
+            if (g_fnProgressHook)
+                fnProgress = g_fnProgressHook;
             try {
                 Build(optStaged, filter, result, fnProgress);
             } catch (...) {
