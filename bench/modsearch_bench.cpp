@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include <peptideindex/common/MassUnit.h>
 #include <peptideindex/read/MetaReader.h>
 #include <peptideindex/modsearch/ModSearch.h>
 #include <peptideindex/read/PeptideReaderFactory.h>
@@ -114,7 +115,7 @@ void Run(const std::string &strDir, const std::string &strMeta, bool bMap, uint3
         }
         const int a = std::uniform_int_distribution<int>(0, std::min(nM, 3))(rng);
         const int b = std::uniform_int_distribution<int>(0, std::min(nSTY, 3 - a))(rng);
-        vPrecursor.push_back(st.dfMass + (a * set.DeltaUnits(0, true) + b * set.DeltaUnits(1, true)) / 1e5);
+        vPrecursor.push_back(st.dfMass + (a * set.DeltaUnits(0, true) + b * set.DeltaUnits(1, true)) / double(proteomics_sdk::MASS_MULTIPLIER));
     }
     tForms = 0;
     uint64_t tFound = 0;
@@ -144,7 +145,7 @@ void Expanded(const std::string &strDir, const std::string &strMeta)
     pReader->Open(strDir, strMeta, false, ProteinIndex::Protein_Random_Index_Memory, false);
     auto &base = dynamic_cast<CPeptideDatReaderBase &>(*pReader);
     const uint32_t tNum = base.GetMetaHead().tUniquePepSQNum;
-    const double lfMax = base.GetMetaHead().tMaxMass / 1e5;
+    const double lfMax = base.GetMetaHead().tMaxMass / double(proteomics_sdk::MASS_MULTIPLIER);
     uint64_t tAll = 0, tInWindow = 0;
     _PEP_SQ_EX st;
     auto t0 = std::chrono::steady_clock::now();

@@ -124,6 +124,28 @@ PYBIND11_MODULE(_peptideindex, m)
             "Every distinct mass in [lo, hi] with its first peptide identifier, through the mass-to-peptide "
             "index, as numpy arrays (ids, masses).")
         .def(
+            "modified",
+            [](CPyIndex &index, double dfLow, double dfHigh, const std::vector<std::string> &vVariable,
+               const std::vector<std::string> &vFixed, int nMaxMods, uint32_t tCap) {
+                CPyModifiedAnswer ans = Guarded(Describe(index), [&] {
+                    return index.Modified(dfLow, dfHigh, vVariable, vFixed, nMaxMods, tCap);
+                });
+                py::list forms;
+                for (CPyModifiedForm &f : ans.vForms)
+                    forms.append(py::dict(py::arg("id") = f.tID, py::arg("sequence") = f.strSequence,
+                                          py::arg("proforma") = f.strProForma, py::arg("mass") = f.dfMass,
+                                          py::arg("mods") = f.vMods));
+                return py::make_tuple(forms, ans.tCutForms, ans.strUncovered);
+            },
+            py::arg("lo"), py::arg("hi"), py::arg("var_mods") = std::vector<std::string>(),
+            py::arg("fixed_mods") = std::vector<std::string>(), py::arg("max_mods") = 3, py::arg("max_isoforms") = 0,
+            "Modified forms of indexed peptides with lo <= modified mass <= hi, answered from this unmodified "
+            "index: (forms, cut, uncovered). Each form is a dict: id, sequence, proforma, mass, mods "
+            "[(site, modification)], site 0 the N-terminus, 1..len the residues, len+1 the C-terminus. "
+            "Modifications as PeptideWindow --var-mod takes them ('Oxidation@M', '79.966331@STY', "
+            "'42.010565@['); cut counts the forms max_isoforms left out (0: no cap); uncovered says what "
+            "the index's mass window could not answer ('' when all).")
+        .def(
             "protein_name",
             [](CPyIndex &index, uint32_t tProID) {
                 return Guarded(Describe(index), [&] { return index.ProteinName(tProID); });

@@ -2,7 +2,11 @@
 
 #include <peptideindex/common/MassUnit.h>
 #include <peptideindex/format/IndexSource.h>
+#include <peptideindex/common/Failures.h>
 #include <peptideindex/mass_index/Mass2PepFactory.h>
+#include <peptideindex/modsearch/ModSearch.h>
+#include <peptideindex/modsearch/ProForma.h>
+#include <peptideindex/read/PeptideDatReaderBase.h>
 #include <peptideindex/read/MetaReader.h>
 #include <peptideindex/read/PeptideReaderFactory.h>
 #include <peptideindex/SeqStore/ProteinRandomReaderFactory.h>
@@ -49,6 +53,9 @@ void CPyIndex::Close()
     if (m_pMass2Pep)
         m_pMass2Pep->Close();
     m_pMass2Pep.reset();
+    if (m_pPlainReader)
+        m_pPlainReader->Close();
+    m_pPlainReader.reset();
     m_pStore.reset();
 }
 
@@ -177,6 +184,47 @@ void CPyIndex::Masses(double dfLow, double dfHigh, std::vector<uint32_t> &vtID, 
     vdfMass.resize(vtID.size());
     for (size_t i = 0; i < vtID.size(); ++i)
         vdfMass[i] = _Mass(vtID[i]);
+}
+
+CPyModifiedAnswer CPyIndex::Modified(double dfLow, double dfHigh, const std::vector<std::string> &vVariable,
+                                     const std::vector<std::string> &vFixed, int nMaxMods, uint32_t tCap)
+{
+    _CheckOpen();
+    if (!m_stHead.bPep2Pro)
+        throw proteomics_sdk::CUsageError("modified peptides need an index with protein lists; this one is peptide-only");
+    ModSearch::CModSet set;
+    for (const std::string &str : vVariable)
+        set.Add(str, ModSearch::EModKind::Variable);
+    for (const std::string &str : vFixed)
+        set.Add(str, ModSearch::EModKind::Fixed);
+    set.SetMaxMods(nMaxMods);
+    if (!m_pPlainReader) { // the search reads bare sequences; this index's reader gives flanks
+        std::unique_ptr<CRandomPeptideReader> pReader(CPeptideRandomReaderFactory().GetPeptideReader(
+            m_bMap ? Peptide_FileType_Index_Map : Peptide_FileType_Index_Disk));
+        pReader->Open(m_strDir, m_strName, false, ProteinIndex::Protein_Random_Index_Memory, false);
+        m_pPlainReader = std::move(pReader);
+    }
+    ModSearch::CModSearch search(dynamic_cast<CPeptideDatReaderBase &>(*m_pPlainReader), m_pStore.get(), set);
+    search.SetIsoformCap(tCap);
+    uint64_t tLow = 0, tHigh = 0;
+    ModSearch::CModSearch::DaltonWindow(dfLow, dfHigh, tLow, tHigh);
+    ModSearch::CModAnswer ans;
+    search.Find(tLow, tHigh, ans);
+    CPyModifiedAnswer out;
+    out.tCutForms = ans.tCutForms;
+    out.strUncovered = ans.UncoveredLine();
+    out.vForms.reserve(ans.vForms.size());
+    for (const ModSearch::CModForm &form : ans.vForms) {
+        CPyModifiedForm f;
+        f.tID = form.tID;
+        f.strSequence = form.strSQ;
+        f.strProForma = ModSearch::CProForma::Format(form, set, search.Mono());
+        f.dfMass = form.tMass / double(proteomics_sdk::MASS_MULTIPLIER);
+        for (const ModSearch::CPlacedMod &mod : form.vMods)
+            f.vMods.emplace_back(mod.tSite, set.Mods()[mod.tMod].m_strText);
+        out.vForms.push_back(std::move(f));
+    }
+    return out;
 }
 
 std::string CPyIndex::ProteinName(uint32_t tProID) const

@@ -34,6 +34,21 @@ struct CPyWindowColumns {
     std::vector<int64_t> vnFirstProtein; // -1 where the index keeps no protein lists
 };
 
+// One modified form of a peptide in a window.
+struct CPyModifiedForm {
+    uint32_t tID = 0;
+    std::string strSequence; // residues
+    std::string strProForma; // e.g. PEPTM[+15.9949]IDE
+    double dfMass = 0;       // modified residue mass
+    std::vector<std::pair<uint32_t, std::string>> vMods; // (site, modification): 0 N-term, 1..L residues, L+1 C-term
+};
+
+struct CPyModifiedAnswer {
+    std::vector<CPyModifiedForm> vForms; // mass order
+    uint64_t tCutForms = 0;              // left out by the per-peptide cap
+    std::string strUncovered;            // what the index's mass window could not answer; empty if all
+};
+
 // An open index: its peptide reader, its protein store (protein names) and,
 // on first use, its mass-to-peptide reader. Not for several threads at once.
 class CPyIndex {
@@ -52,6 +67,11 @@ public:
     void WindowColumns(double dfLow, double dfHigh, CPyWindowColumns &cols);
     // First identifier and mass of every distinct mass in the window, through the mass-to-peptide index.
     void Masses(double dfLow, double dfHigh, std::vector<uint32_t> &vtID, std::vector<double> &vdfMass);
+
+    // Modified forms in [dfLow, dfHigh] (inclusive) of the modification texts given
+    // (e.g. "Oxidation@M", "79.966331@STY", "42.010565@["); tCap forms per peptide at most (0: all).
+    CPyModifiedAnswer Modified(double dfLow, double dfHigh, const std::vector<std::string> &vVariable,
+                               const std::vector<std::string> &vFixed, int nMaxMods, uint32_t tCap);
 
     std::string ProteinName(uint32_t tProID) const;
     size_t ProteinCount() const;
@@ -76,6 +96,7 @@ private:
     std::unique_ptr<PeptideIndex::CRandomPeptideReader> m_pReader;
     std::unique_ptr<ProteinIndex::CRandomReader> m_pStore;
     std::unique_ptr<PeptideIndex::CMass2PepIndexReader> m_pMass2Pep;
+    std::unique_ptr<PeptideIndex::CRandomPeptideReader> m_pPlainReader; // bare sequences, for the modification search
     std::vector<uint32_t> m_vtList;
 };
 

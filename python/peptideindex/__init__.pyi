@@ -75,6 +75,22 @@ class Index:
     def masses(self, lo: float, hi: float) -> Tuple[npt.NDArray[np.uint32], npt.NDArray[np.float64]]:
         """Every distinct mass in [lo, hi] with its first peptide identifier, through the
         mass-to-peptide index (MissingMass2PepError without one), as arrays (ids, masses)."""
+    def modified(
+        self,
+        lo: float,
+        hi: float,
+        var_mods: List[str] = [],
+        fixed_mods: List[str] = [],
+        max_mods: int = 3,
+        max_isoforms: int = 0,
+    ) -> Tuple[List[Dict[str, object]], int, str]:
+        """Modified forms of indexed peptides with lo <= modified mass <= hi, answered from this
+        unmodified index: (forms, cut, uncovered). Each form is a dict with id, sequence, proforma
+        (e.g. 'PEPTM[+15.9949]IDE'), mass and mods [(site, modification)] (site 0 the N-terminus,
+        1..len the residues, len+1 the C-terminus). Modifications as PeptideWindow --var-mod takes
+        them ('Oxidation@M', '79.966331@STY', '42.010565@['); ValueError names a bad one. cut counts
+        the forms max_isoforms left out (0: no cap); uncovered says what the index's mass window
+        could not answer ('' when all)."""
     def protein_name(self, protein: int) -> str:
         """Accession of a protein number."""
     def close(self) -> None:

@@ -114,3 +114,21 @@ def test_failures_raise_their_kind_with_one_message(tiny, peptide_only, copy_of,
     # No C++ trace reaches the interpreter's streams.
     out, err = capfd.readouterr()
     assert out == "" and err == ""
+
+
+@pytest.mark.parametrize("mmap", [True, False])
+def test_modified_forms_equal_peptidewindows(tiny, peptide_only, mmap):
+    index = peptideindex.Index(tiny, mmap=mmap)
+    mods = ["Oxidation@M", "Phospho@STY", "42.010565@["]
+    forms, cut, uncovered = index.modified(1000, 2500, var_mods=mods, max_mods=2)
+    options = [o for m in mods for o in ("--var-mod", m)] + ["--max-mods", "2"]
+    rows = peptide_window(tiny, 1000, 2500, *options)
+    assert [(f["id"], f["proforma"]) for f in forms] == [(r[0], r[2]) for r in rows] and forms
+    assert [f["mass"] for f in forms] == pytest.approx([r[1] for r in rows], abs=1e-5)
+    assert (cut, uncovered) == (0, "")
+    capped = index.modified(1000, 2500, var_mods=mods, max_mods=2, max_isoforms=1)
+    assert capped[1] == len(forms) - len(capped[0]) > 0
+    with pytest.raises(ValueError, match="bad modification 'nonsense'"):
+        index.modified(1000, 1001, var_mods=["nonsense"])
+    with pytest.raises(ValueError, match="peptide-only"):
+        peptideindex.Index(peptide_only).modified(1000, 1001, var_mods=mods)

@@ -1,5 +1,6 @@
 // PeptideWindow: the peptides of an index inside a mass window, with their proteins,
 // read the way a search program reads them.
+#include <peptideindex/common/MassUnit.h>
 #include <peptideindex/common/Failures.h>
 #include <peptideindex/tools/common/LibraryErrors.h>
 #include <peptideindex/tools/common/StreamRedirect.h>
@@ -255,7 +256,7 @@ void ListModified(const COptions &opt)
                 strPro += (i ? " " : "") + pStore->GetProteinAC(vtPro[i]);
             if (vtPro.size() > SHOWN_PROTEINS)
                 strPro += " (+" + std::to_string(vtPro.size() - SHOWN_PROTEINS) + ")";
-            std::printf("%10u  %11.5f  %-40s %s\n", form.tID, form.tMass / 1e5,
+            std::printf("%10u  %11.5f  %-40s %s\n", form.tID, form.tMass / double(proteomics_sdk::MASS_MULTIPLIER),
                         ModSearch::CProForma::Format(form, opt.mods, search.Mono()).c_str(), strPro.c_str());
             ++lShown;
         }
