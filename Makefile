@@ -56,7 +56,7 @@ package: build
 	cd $(BUILD_DIR) && cpack -G DEB >/dev/null && ls $(CURDIR)/$(BUILD_DIR)/*.deb
 
 # The demo builds only its programs, quietly (the log is shown if the build fails).
-DEMO_PROGRAMS := IndexBuild PeptideWindow PepMass IndexPeek
+DEMO_PROGRAMS := IndexBuild PeptideWindow PepMass IndexPeek _peptideindex
 demo: deps
 	@mkdir -p $(BUILD_DIR)
 	@echo "Building the demo's programs (log: $(BUILD_DIR)/demo-build.log) ..."

@@ -60,3 +60,25 @@ echo "   $(took "$t")"
 echo "   First lines of window.txt:"
 head -6 "$DEMO/window.txt" | sed 's/^/     /'
 echo "   $(( $(wc -l < "$DEMO/window.txt") - 1 )) peptides written."
+echo
+
+echo "== Step 5: modified peptides answered from the same unmodified index"
+echo "   Oxidised M and phosphorylated S/T/Y (at most 2 per peptide) at 1500.70-1500.71 Da: each"
+echo "   combination of modifications is a shifted window on the unmodified masses (ProForma notation)."
+"$ABS_BIN/PeptideWindow" --mmap --limit 5 --var-mod Oxidation@M --var-mod Phospho@STY --max-mods 2 \
+    "$DEMO/DB.Trypsin.mono.meta" 1500.70 1500.71 | sed 's/^/     /'
+
+PYPKG="$(dirname "$ABS_BIN")/python"
+if [ -d "$PYPKG/peptideindex" ] && [ -x /usr/bin/python3 ]; then
+    echo
+    echo "== Step 6: the same index from Python (import peptideindex; numpy columns of a 1000-Da window)"
+    PYTHONPATH="$PYPKG" /usr/bin/python3 - "$DEMO/DB.Trypsin.mono.meta" <<'PY' | sed 's/^/     /'
+import sys, peptideindex
+index = peptideindex.Index(sys.argv[1])
+ids, masses, lengths, first_protein = index.window_arrays(1000, 2000)
+print(f"{len(index)} peptides, {index.enzyme}, {index.cleave_way}, up to {index.missed_cleavages} missed cleavages")
+print(f"[1000, 2000] Da: {len(ids)} peptides, mean length {lengths.mean():.1f}")
+pep = index[int(ids[0])]
+print(f"first: {pep.prev}.{pep.sequence}.{pep.next} {pep.mass:.5f} Da in {', '.join(pep.protein_names[:2])}")
+PY
+fi
