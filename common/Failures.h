@@ -51,6 +51,13 @@ public:
     using CKindedErrorOf::CKindedErrorOf;
 };
 
+// A build that would pass a 32-bit limit of the index format (positions,
+// identifiers, list offsets, range numbers); refused at its counting pass.
+class CFormatLimitError : public CKindedErrorOf<CFormatLimitError> {
+public:
+    using CKindedErrorOf::CKindedErrorOf;
+};
+
 // A command line or setting refused before any work; the text says what to give.
 class CUsageError : public CKindedErrorOf<CUsageError> {
 public:

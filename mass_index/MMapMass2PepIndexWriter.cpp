@@ -105,8 +105,30 @@ void CMMapMass2PepIndexWriter::_WriteIndex(int n)
     const _META_HEAD &stHead = m_metaReader.GetMetaHead();
     const std::string strRecords =
         RangeFileName(IndexStem(m_metaReader.GetWorkDir(), stHead), n, RecordsFile(stHead.bPep2Pro));
-    const size_t tStride = stHead.bPep2Pro ? PEP_EX_RECORD_SIZE : PEP_RECORD_SIZE;
     const uint32_t tRecords = stItem.tUniquePepSQNum;
+    const uint32_t tMassNum = _WritePair(strRecords, tRecords, stHead.bPep2Pro,
+                                         Mass2PepStem(m_metaReader.GetWorkDir(), stHead, n));
+    _WriteMeta(n, tMassNum);
+    m_tMassNum += tMassNum;
+    if (m_fnProgress)
+        m_fnProgress(n, stHead.tIdxNum, tRecords, tMassNum);
+}
+
+uint32_t CMMapMass2PepIndexWriter::WriteRangePair(const std::string &strRecords, uint32_t tRecords, bool bPep2Pro,
+                                                  const std::string &strStem, uint32_t tFirstID)
+{
+    uint32_t tMassNum = 0;
+    proteomics_sdk::GuardErrQuiet(CLASS_NAME, "WriteRangePair", "", UNKNOWN, [&] {
+        m_tPepID = tFirstID;
+        tMassNum = _WritePair(strRecords, tRecords, bPep2Pro, strStem);
+    });
+    return tMassNum;
+}
+
+uint32_t CMMapMass2PepIndexWriter::_WritePair(const std::string &strRecords, uint32_t tRecords, bool bPep2Pro,
+                                              const std::string &strStem)
+{
+    const size_t tStride = bPep2Pro ? PEP_EX_RECORD_SIZE : PEP_RECORD_SIZE;
 
     CMass2PepHandle in(ACE_OS::open(strRecords.c_str(), O_RDONLY, ACE_DEFAULT_OPEN_PERMS));
     if (!in.Valid())
@@ -117,7 +139,6 @@ void CMMapMass2PepIndexWriter::_WriteIndex(int n)
                      {"strFileName = " + strRecords, "tFileSize = " + std::to_string(lSize),
                       "tUniquePepSQNum = " + std::to_string(tRecords)});
 
-    const std::string strStem = Mass2PepStem(m_metaReader.GetWorkDir(), stHead, n);
     CMass2PepOutFile idx(CLASS_NAME, strStem + MASS2PEP_IDX_EXT);
     CMass2PepOutFile dat(CLASS_NAME, strStem + MASS2PEP_DAT_EXT);
     CListings listings(m_bListings);
@@ -159,10 +180,7 @@ void CMMapMass2PepIndexWriter::_WriteIndex(int n)
     idx.Commit();
     dat.Commit();
     listings.Close();
-    _WriteMeta(n, tMassNum);
-    m_tMassNum += tMassNum;
-    if (m_fnProgress)
-        m_fnProgress(n, stHead.tIdxNum, tRecords, tMassNum);
+    return tMassNum;
 }
 
 void CMMapMass2PepIndexWriter::_WriteMeta(int n, uint32_t tMassNum)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "Mass2PepIndexWriter.h"
 #include "MetaCreater.h"
@@ -41,12 +42,18 @@ public:
     void SetListings(bool b) { m_bListings = b; }
     // Called after each dat file's pair is written and counted.
     void SetProgress(ProgressFn fn) { m_fnProgress = std::move(fn); }
+    // The pair of one records file alone (strStem + its two extensions), its
+    // identifiers from tFirstID; returns its distinct masses. No meta file is
+    // read or patched. Throws as WriteIndex.
+    uint32_t WriteRangePair(const std::string &strRecords, uint32_t tRecords, bool bPep2Pro,
+                            const std::string &strStem, uint32_t tFirstID);
     // Distinct masses written so far, over all dat files.
     uint32_t GetMassNum() const { return m_tMassNum; }
 
 protected:
     void _WriteIndex(int n);
     void _WriteMeta(int n, uint32_t tMassNum);
+    uint32_t _WritePair(const std::string &strRecords, uint32_t tRecords, bool bPep2Pro, const std::string &strStem);
 
 private:
     CMetaReader m_metaReader;

@@ -261,6 +261,9 @@ void CPeptide2ProDatCreater::_CutMassRanges(int nDatFlow)
     rule.eCarry = BinCarry::NextRange; // an empty range would fail the build
     rule.eRounding = BoundRounding::Exact;
     m_vdfMassRange = PartitionMassBins(m_vtPepNum, rule);
+    _CheckFormatLimits(static_cast<uint64_t>(nPepNum));
+    if (!m_bReserveBuffers)
+        return;
     // One buffer for every range, once: room for the largest range's layout too (its edge
     // bins can pass the budget's count), so that no range moves it and faults in a second one.
     if (bTag)

@@ -6,6 +6,7 @@
 #include "BuildProgress.h"
 #include "Enzyme.h"
 #include "EnzymeTable.h"
+#include "FormatLimits.h"
 #include "IndexFile.h"
 #include "MetaCreater.h"
 #include "PepFilter.h"
@@ -79,6 +80,21 @@ public:
               ProteinIndex::ProteinRandomReaderType eType);
     void WritePepMassIndexs(int nDatsFlow, int nDatFlow);
 
+    // A build split into jobs. PlanRanges runs the counting pass and the
+    // partition alone (GetMassRanges, GetRangePeptides); WriteRange writes one
+    // range's files, the same the whole build writes for it, from its own
+    // counting pass, and fails when that pass cuts other ranges than vdfRanges;
+    // WriteMetaOfRanges writes the meta and source files of ranges so written.
+    void PlanRanges(int nDatFlow);
+    _META_ITEM WriteRange(int nDatFlow, const std::vector<double> &vdfRanges, uint32_t tRange);
+    void WriteMetaOfRanges(const std::vector<double> &vdfRanges, const std::vector<_META_ITEM> &vstItems);
+    // Generated peptides per mass range, as counted.
+    std::vector<uint64_t> GetRangePeptides() const;
+    // The format limits the counting pass checked; a crossed one fails the
+    // build there (proteomics_sdk::CFormatLimitError).
+    const std::vector<CFormatLimit> &GetFormatLimits() const { return m_vLimits; }
+    void SetFormatMaxima(const CFormatMaxima &stMaxima) { m_stMaxima = stMaxima; }
+
     // What a finished build produced, for reports.
     const std::vector<double> &GetMassRanges() const { return m_vdfMassRange; }
     const CMetaCreater &GetMetaCreater() const { return m_CMetaCreater; }
@@ -143,7 +159,10 @@ public:
         }
     }
     // The range being built: the meta file gets its item once it is written.
-    uint32_t _RangeNumber() const { return static_cast<uint32_t>(m_CMetaCreater.GetMetaItems().size()); }
+    uint32_t _RangeNumber() const
+    {
+        return m_tRangeBase + static_cast<uint32_t>(m_CMetaCreater.GetMetaItems().size());
+    }
     // What the range file's writer adds to the tag flow's working records.
     CRangeFields _RangeFields() const { return CRangeFields{&m_vtListPos, static_cast<uint8_t>(_RangeNumber())}; }
     // The threads that gain something: --threads, but no more than the cores.
@@ -171,6 +190,7 @@ private:
     void _Load(const char *szWorkDir, const char *szDBName, const char *szEnzymeName, bool bMono,
                ProteinIndex::ProteinRandomReaderType eType);
     void _CutMassRanges(int nDatFlow);
+    void _CheckFormatLimits(uint64_t lPeptides);
     void _HandOnPep2Pro(bool bBatched, std::FILE *fpText);
     void _AppendStepLog(const std::string &strText);
     std::string _IndexStem() const;
@@ -220,6 +240,10 @@ private:
     uint64_t m_lWeightless = 0;
     BuildProgressFn m_fnProgress;
     unsigned m_tThreads = 1;
+    uint32_t m_tRangeBase = 0;      // the first range's number: a job builds one range of many
+    bool m_bReserveBuffers = true;  // a plan only counts
+    CFormatMaxima m_stMaxima;
+    std::vector<CFormatLimit> m_vLimits;
     // The range being built, for the length of WritePepMassDat: its sort, the
     // removal's hand-over to the range file and that file's end (RangePipeline.h).
     std::unique_ptr<CRangeRun> m_pRange;

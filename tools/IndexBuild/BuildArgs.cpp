@@ -119,6 +119,13 @@ const std::vector<std::pair<const char *, ValueFn>> &ValueOptions()
         {"--threads", [](const CValue &v, CBuildArgs &a) { a.tThreads = v.Whole(1, 256); }},
         {"--aa", [](const CValue &v, CBuildArgs &a) { a.strAAPath = v.sz; }},
         {"--dump", [](const CValue &v, CBuildArgs &a) { a.tDump = v.Whole(0, 4); }},
+        {"--plan",
+         [](const CValue &v, CBuildArgs &a) {
+             if (!*v.sz)
+                 v.Bad("the plan's file name, e.g. plan.json");
+             a.strPlanPath = v.sz;
+         }},
+        {"--range", [](const CValue &v, CBuildArgs &a) { a.tRange = v.Whole(0, 254, "a range number"), a.bRange = true; }},
     };
     return kOptions;
 }
@@ -132,6 +139,10 @@ bool SetFlag(const std::string &strArg, CBuildArgs &a)
         {"--skip-weightless", &CBuildArgs::bSkipWeightless}};
     if (strArg == "--average") {
         a.bMono = false;
+        return true;
+    }
+    if (strArg == "--finish") {
+        a.bFinish = true;
         return true;
     }
     if (strArg == "--n-term") {
@@ -166,6 +177,7 @@ void PrintBuildUsage(std::FILE *fp)
         strEnzymes += (strEnzymes.empty() ? "" : ", ") + s;
     std::fprintf(fp,
                  "Usage: IndexBuild [options] DATABASE   (FASTA, .fasta.gz or Swiss-Prot DAT)\n"
+                 "       IndexBuild --plan PLAN.json [options] DATABASE; --range K / --finish --plan PLAN.json\n"
                  "Builds the peptide index of a FASTA protein database; the index files are\n"
                  "written beside DATABASE and named after it, the enzyme and the mass kind.\n"
                  "\n"
@@ -202,6 +214,10 @@ void PrintBuildUsage(std::FILE *fp)
                  "  --quiet               no progress lines, only the summary\n"
                  "  --verbose             the libraries' own step lines and, on a failure, their whole\n"
                  "                        trace (both always go to the step log Peptide2ProDatCreaterDebug.txt)\n"
+                 "Split into jobs (e.g. one per cluster node; see workflows/):\n"
+                 "  --plan PLAN.json [options] DATABASE  count and partition only; write the plan\n"
+                 "  --range K --plan PLAN.json           build mass range K (0 first) of the plan\n"
+                 "  --finish --plan PLAN.json            check every range, then put the index in place\n"
                  "  --help, --version\n"
                  "\n"
                  "Exit status: 0 built, 1 the build failed, 2 usage error.\n",
@@ -214,6 +230,7 @@ void PrintBuildUsage(std::FILE *fp)
 CBuildArgs ParseBuildArgs(int argc, char **argv)
 {
     CBuildArgs args;
+    args.vstrArgs.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
         if (strArg == "--help" || strArg == "-h") {

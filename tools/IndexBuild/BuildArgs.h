@@ -31,6 +31,12 @@ struct CBuildArgs {
     uint32_t tDump = 0;
     unsigned tThreads = 0; // 0: the machine's cores
     std::string strIndexName;
+    // A build split into jobs: --plan PLAN.json alone makes the plan; with
+    // --range K it builds range K, with --finish it completes the index.
+    std::string strPlanPath;
+    bool bRange = false, bFinish = false;
+    uint32_t tRange = 0;
+    std::vector<std::string> vstrArgs; // every argument as given, in order
 };
 
 // Stops at --help or --version. Throws proteomics_sdk::CUsageError naming

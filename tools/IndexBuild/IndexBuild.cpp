@@ -1,7 +1,9 @@
 // IndexBuild: builds the peptide index of a FASTA protein database.
 #include "BuildDisplay.h"
+#include "BuilderSetUp.h"
 #include "BuildPlan.h"
 #include "DatabaseInput.h"
+#include "SplitBuild.h"
 #include "Failures.h"
 #include "FilePtr.h"
 #include "IndexFileNames.h"
@@ -100,11 +102,8 @@ void Build(const CBuildPlan &opt, PeptideIndex::CPepFilter &filter, CBuildResult
         Collect(creater, {PeptideIndex::ERangeFile::Pep}, result);
     } else {
         PeptideIndex::CPeptide2ProDatCreater creater;
-        Configure(creater, opt, filter);
-        creater.SetCleaveWay(CleaveWayNumber(opt.eWay));
-        creater.SetOutTxt(opt.tDump);
+        ConfigureMainBuilder(creater, opt, filter);
         creater.SetProgress(std::move(fnProgress));
-        creater.SetThreads(opt.tThreads ? opt.tThreads : std::max(1u, std::thread::hardware_concurrency()));
         creater.Load(opt.strWorkDir.c_str(), opt.strDBName.c_str(), opt.enzyme.m_strName.c_str(), opt.bMono,
                      ProteinIndex::Protein_Random_Index_Memory);
         creater.WritePepMassIndexs(0, BuildFlowNumber(opt.eFlow));
@@ -142,19 +141,6 @@ void WriteMass2Pep(const CBuildPlan &opt, CBuildResult &result)
     result.lfMass2PepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Non-specific digestion keeps peptides shorter than the filter's maximum
-// length, the other modes up to it; the command's lengths are inclusive in
-// every mode, so it asks the library for one more where it can.
-uint32_t FilterMaxLength(const CBuildPlan &opt)
-{
-    return opt.eWay == PeptideIndex::CleaveWay::Non ? std::min(opt.tMaxLen + 1, PeptideIndex::CPepFilter::MAX_PEP_LENGTH)
-                                                    : opt.tMaxLen;
-}
-uint32_t IndexedMaxLength(const CBuildPlan &opt)
-{
-    return opt.eWay == PeptideIndex::CleaveWay::Non ? FilterMaxLength(opt) - 1 : opt.tMaxLen;
-}
-
 // A failed build: the innermost failure once and what to do; the whole trace
 // goes to the step log (and the screen with --verbose).
 void ReportBuildFailure(const CBuildPlan &opt, const std::string &strWritten, const std::string &strTrace,
@@ -170,29 +156,9 @@ void ReportBuildFailure(const CBuildPlan &opt, const std::string &strWritten, co
 
 const char *const EMPTY_RANGE_ADVICE = "no peptide of the database passes the filter in one of the mass ranges: "
                                        "is the database empty, or the filter (masses, lengths, enzyme) too narrow?";
+const char *const FORMAT_LIMIT_ADVICE = "the index format cannot hold this build; nothing was written.";
 const char *const BUILD_FAILED_ADVICE = "the build failed and no usable index was written; the whole failure trace "
                                         "is in Peptide2ProDatCreaterDebug.txt (or on the screen with --verbose).";
-
-// The link strAlias -> strTarget beside the database, through which a named
-// index finds its proteins. An existing link to the same file is kept;
-// anything else under that name is not touched.
-void MakeAlias(const std::string &strWorkDir, const std::string &strAlias, const std::string &strTarget)
-{
-    namespace fs = std::filesystem;
-    const fs::path alias = strWorkDir + strAlias;
-    std::error_code ec;
-    if (fs::is_symlink(alias, ec)) {
-        if (fs::equivalent(alias, strWorkDir + strTarget, ec))
-            return;
-        throw std::runtime_error(alias.string() + " links to another file; remove it or choose another --name");
-    }
-    if (fs::exists(alias, ec))
-        throw std::runtime_error(alias.string() + " exists and is no link to the database; remove it or choose "
-                                 "another --name");
-    fs::create_symlink(strTarget, alias, ec);
-    if (ec)
-        throw std::runtime_error("cannot create the link " + alias.string() + ": " + ec.message());
-}
 
 // The settings a meta head records, as a person reads them.
 std::string DescribeSettings(const PeptideIndex::_META_HEAD &h)
@@ -204,13 +170,6 @@ std::string DescribeSettings(const PeptideIndex::_META_HEAD &h)
                   double(h.tMaxMass) / tMult, h.bMono ? "monoisotopic" : "average",
                   h.bPep2Pro ? "with protein lists" : "peptide-only");
     return sz;
-}
-
-// The meta file name of the index this build writes.
-std::string MetaName(const CBuildPlan &opt)
-{
-    const bool bMono = opt.bPeptideOnly || opt.bMono;
-    return PeptideIndex::MetaFileName(PeptideIndex::IndexStem("", opt.strDBName, opt.enzyme.m_strName, bMono));
 }
 
 // The settings an index records; none when they cannot be read (that index
@@ -259,34 +218,6 @@ bool ReadOldHead(const CBuildPlan &opt, PeptideIndex::_META_HEAD &stHead)
         bRead = false;
     }
     return bRead;
-}
-
-// The table reader falls back silently on what it cannot read; say so, and
-// refuse a file from which nothing was read or that gives a mass no residue
-// has (an index of wrong masses).
-bool CheckAATable(const std::string &strPath)
-{
-    PeptideIndex::CPepCalcFunc calc;
-    try {
-        calc.SetAAPath(strPath);
-        calc.SetMapAA();
-    } catch (const std::exception &) {
-        return false; // the failure text is on the error stream
-    }
-    const PeptideIndex::CAATableReport &report = calc.GetAAReport();
-    for (const std::string &str : report.vstrUnused)
-        std::fprintf(stderr, "IndexBuild: %s: %s\n", strPath.c_str(), str.c_str());
-    if (report.tEntries == 0) {
-        std::fprintf(stderr, "IndexBuild: no residue entry could be read from %s (not an aa.ini with an [aa] "
-                             "section and nameN keys?)\nTry 'IndexBuild --help'.\n", strPath.c_str());
-        return false;
-    }
-    for (const std::string &str : report.vstrProblems)
-        std::fprintf(stderr, "IndexBuild: %s: %s\n", strPath.c_str(), str.c_str());
-    for (const std::string &str : report.vstrRefused)
-        std::fprintf(stderr, "IndexBuild: %s: %s; correct that line, nothing was built\n", strPath.c_str(),
-                     str.c_str());
-    return report.vstrRefused.empty();
 }
 
 // Peptides holding a residue that weighs 0 are silently light: say how many,
@@ -369,6 +300,8 @@ int main(int argc, char **argv)
             suitetools::PrintVersion("IndexBuild");
             return 0;
         }
+        if (IsSplitBuild(args))
+            return RunSplitBuild(args);
         opt = MakeBuildPlan(args);
     } catch (const proteomics_sdk::CUsageError &e) {
         std::fprintf(stderr, "IndexBuild: %s\nTry 'IndexBuild --help'.\n", e.what());
@@ -395,11 +328,7 @@ int main(int argc, char **argv)
 
     PeptideIndex::CPepFilter filter;
     try {
-        filter.SetMaxMissedClvg(opt.tMissed);
-        filter.SetMinPepLength(opt.tMinLen);
-        filter.SetMaxPepLength(FilterMaxLength(opt));
-        filter.SetMinPepMass(opt.lfMinMass);
-        filter.SetMaxPepMass(opt.lfMaxMass);
+        SetUpFilter(opt, filter);
     } catch (const std::exception &) {
         return 2; // the filter has written its failure text
     }
@@ -448,6 +377,10 @@ int main(int argc, char **argv)
                 throw;
             }
             display.Finish();
+        } catch (const proteomics_sdk::CFormatLimitError &e) {
+            capture.Restore();
+            ReportBuildFailure(opt, capture.Text(), e.what(), FORMAT_LIMIT_ADVICE);
+            return 1;
         } catch (const proteomics_sdk::CEmptyRangeError &e) {
             capture.Restore();
             ReportBuildFailure(opt, capture.Text(), e.what(), EMPTY_RANGE_ADVICE);

@@ -1,0 +1,126 @@
+// The main builder's steps for a build split into jobs (a plan, one job per
+// mass range, a finish), and the format limits of its counting pass.
+#include "Peptide2ProDatCreater.h"
+
+#include "ErrInfo.h"
+#include "Failures.h"
+
+#include <algorithm>
+
+using proteomics_sdk::CErrInfo;
+using proteomics_sdk::ErrNum;
+using proteomics_sdk::GuardErr;
+using proteomics_sdk::ThrowErr;
+
+namespace PeptideIndex {
+
+extern ProteinIndex::CRandomReader *proLoaderInPep2Pro;
+
+namespace {
+const char *const kClass = "CPeptide2ProDatCreater";
+const char *const kUnknown = "Caught an unkown exception!";
+} // namespace
+
+void CPeptide2ProDatCreater::PlanRanges(int nDatFlow)
+{
+    _Modes(nDatFlow, "PlanRanges");
+    GuardErr(kClass, "PlanRanges", "", kUnknown, [&] {
+        m_CMetaCreater.SetMinPepMass(static_cast<uint32_t>(m_pFilter->GetMinPepMass() * m_tMultiplier));
+        m_CMetaCreater.SetMaxPepMass(static_cast<uint32_t>(m_pFilter->GetMaxPepMass() * m_tMultiplier));
+        m_bReserveBuffers = false; // a plan writes no range
+        try {
+            _ComputeMassRange(nDatFlow);
+        } catch (...) {
+            m_bReserveBuffers = true;
+            throw;
+        }
+        m_bReserveBuffers = true;
+    });
+}
+
+_META_ITEM CPeptide2ProDatCreater::WriteRange(int nDatFlow, const std::vector<double> &vdfRanges, uint32_t tRange)
+{
+    m_bEmptyRange = false;
+    m_lWeightless = 0;
+    _Modes(nDatFlow, "WriteRange"); // refused before anything is written
+    GuardErr(
+        kClass, "WriteRange", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("tRange = ", tRange)); },
+        [&] {
+            m_CMetaCreater.SetMinPepMass(static_cast<uint32_t>(m_pFilter->GetMinPepMass() * m_tMultiplier));
+            m_CMetaCreater.SetMaxPepMass(static_cast<uint32_t>(m_pFilter->GetMaxPepMass() * m_tMultiplier));
+            m_CMetaCreater.SetMetaItems({});
+            _ComputeMassRange(nDatFlow);
+            // The range's records depend on the whole partition (its layout, its number).
+            if (m_vdfMassRange != vdfRanges)
+                ThrowErr(CErrInfo(kClass, "WriteRange",
+                                  "This job's counting pass cuts other mass ranges than the plan: the plan was "
+                                  "made with another database or program version; make the plan again!"));
+            if (size_t(tRange) + 1 >= m_vdfMassRange.size()) {
+                CErrInfo err(kClass, "WriteRange", "No such mass range!");
+                err.Append(ErrNum("tRangeNum = ", static_cast<long long>(m_vdfMassRange.size() - 1)));
+                ThrowErr(err);
+            }
+            m_pFilter->SetMinPepMass(m_vdfMassRange[tRange]);
+            m_pFilter->SetMaxPepMass(m_vdfMassRange[tRange + 1]);
+            m_stMetaItem = _META_ITEM();
+            m_stMetaItem.tMinMass = static_cast<uint32_t>(m_pFilter->GetMinPepMass() * m_tMultiplier);
+            m_stMetaItem.tMaxMass = static_cast<uint32_t>(m_pFilter->GetMaxPepMass() * m_tMultiplier);
+            m_tRangeBase = tRange;
+            try {
+                WritePepMassDat(nDatFlow, tRange);
+            } catch (...) {
+                m_tRangeBase = 0;
+                throw;
+            }
+            m_tRangeBase = 0;
+        });
+    return m_stMetaItem;
+}
+
+void CPeptide2ProDatCreater::WriteMetaOfRanges(const std::vector<double> &vdfRanges,
+                                               const std::vector<_META_ITEM> &vstItems)
+{
+    GuardErr(kClass, "WriteMetaOfRanges", "", kUnknown, [&] {
+        if (vdfRanges.size() != vstItems.size() + 1 || vstItems.empty() || vstItems.size() > MAX_DAT_NUM)
+            ThrowErr(CErrInfo(kClass, "WriteMetaOfRanges", "One meta item per mass range is needed!"));
+        m_CMetaCreater.SetMinPepMass(static_cast<uint32_t>(m_pFilter->GetMinPepMass() * m_tMultiplier));
+        m_CMetaCreater.SetMaxPepMass(static_cast<uint32_t>(m_pFilter->GetMaxPepMass() * m_tMultiplier));
+        m_vdfMassRange = vdfRanges;
+        m_CMetaCreater.SetMetaItems(vstItems);
+        _WriteMeta();
+    });
+}
+
+std::vector<uint64_t> CPeptide2ProDatCreater::GetRangePeptides() const
+{
+    if (m_vdfMassRange.size() < 2)
+        return {};
+    std::vector<uint64_t> vlPeptides(m_vdfMassRange.size() - 1, 0);
+    const double lfMin = m_vdfMassRange.front();
+    for (size_t i = 0; i < m_vtPepNum.size(); ++i) {
+        // A bin's start, as the partition computes its bounds.
+        const double lfStart = lfMin + static_cast<double>(uint64_t(i) << m_tBinShift) / m_tMultiplier;
+        const size_t tAfter = std::upper_bound(m_vdfMassRange.begin(), m_vdfMassRange.end(), lfStart) -
+                              m_vdfMassRange.begin();
+        const size_t tRange = std::min(tAfter ? tAfter - 1 : 0, vlPeptides.size() - 1);
+        vlPeptides[tRange] += m_vtPepNum[i];
+    }
+    return vlPeptides;
+}
+
+void CPeptide2ProDatCreater::_CheckFormatLimits(uint64_t lPeptides)
+{
+    CFormatFigures st;
+    st.lResidueSpace = proLoaderInPep2Pro ? proLoaderInPep2Pro->GetSQBufferSize() : 0;
+    st.lPeptides = lPeptides;
+    for (uint64_t l : GetRangePeptides())
+        st.lLargestRange = std::max(st.lLargestRange, l);
+    st.lRanges = m_vdfMassRange.size() > 1 ? m_vdfMassRange.size() - 1 : 0;
+    m_vLimits = CheckFormatLimits(st, m_stMaxima);
+    for (const CFormatLimit &stLimit : m_vLimits)
+        if (stLimit.Crossed())
+            proteomics_sdk::ThrowErrAs<proteomics_sdk::CFormatLimitError>(
+                CErrInfo(kClass, "_CheckFormatLimits", DescribeCrossedLimit(stLimit)));
+}
+
+} // namespace PeptideIndex

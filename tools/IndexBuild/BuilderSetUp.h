@@ -1,0 +1,36 @@
+#ifndef TOOLS_BUILDERSETUP_H
+#define TOOLS_BUILDERSETUP_H
+
+#include "BuildPlan.h"
+#include "PepFilter.h"
+#include "Peptide2ProDatCreater.h"
+
+#include <cstdint>
+#include <string>
+
+// Non-specific digestion keeps peptides shorter than the filter's maximum
+// length, the other modes up to it; the command's lengths are inclusive in
+// every mode, so it asks the library for one more where it can.
+uint32_t FilterMaxLength(const CBuildPlan &opt);
+uint32_t IndexedMaxLength(const CBuildPlan &opt);
+
+// The plan's filter. Throws (the filter has written its failure text).
+void SetUpFilter(const CBuildPlan &opt, PeptideIndex::CPepFilter &filter);
+
+// The main builder set up as every build of the plan sets it up (a whole
+// build, a plan, a range job, a finish), so that they write the same files.
+void ConfigureMainBuilder(PeptideIndex::CPeptide2ProDatCreater &creater, const CBuildPlan &opt,
+                          PeptideIndex::CPepFilter &filter);
+
+// The link strAlias -> strTarget beside the database, through which a named
+// index finds its proteins. Throws std::runtime_error with a message for a person.
+void MakeAlias(const std::string &strWorkDir, const std::string &strAlias, const std::string &strTarget);
+
+// The meta file name of the index this build writes.
+std::string MetaName(const CBuildPlan &opt);
+
+// Reports what the amino-acid table's reader could not read on stderr; false
+// when the table cannot be used.
+bool CheckAATable(const std::string &strPath);
+
+#endif
