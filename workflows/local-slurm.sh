@@ -110,9 +110,9 @@ slurm_local_stop() {
     [ -n "$SLURM_LOCAL_PIDS" ] || return 0
     # Jobs first, while slurmd can still end their steps.
     local ids
-    ids=$(squeue -h -o %i 2>/dev/null)
+    ids=$(squeue -h -o %i 2>/dev/null) || true
     if [ -n "$ids" ]; then
-        scancel $ids 2>/dev/null
+        scancel $ids 2>/dev/null || true
         local i
         for i in $(seq 20); do [ -z "$(squeue -h -o %i 2>/dev/null)" ] && break; sleep 0.5; done
     fi
@@ -121,10 +121,11 @@ slurm_local_stop() {
     for pid in $rev; do   # slurmd, slurmctld, then munged
         kill "$pid" 2>/dev/null || continue
         for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-        kill -0 "$pid" 2>/dev/null && kill -9 "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
+        ! kill -0 "$pid" 2>/dev/null || kill -9 "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     done
-    [ -z "$SLURM_LOCAL_WATCHDOG" ] || { kill "$SLURM_LOCAL_WATCHDOG" 2>/dev/null; wait "$SLURM_LOCAL_WATCHDOG" 2>/dev/null; }
+    [ -z "$SLURM_LOCAL_WATCHDOG" ] || { kill "$SLURM_LOCAL_WATCHDOG" 2>/dev/null; wait "$SLURM_LOCAL_WATCHDOG" 2>/dev/null || true; }
     SLURM_LOCAL_PIDS=""
     SLURM_LOCAL_WATCHDOG=""
+    return 0
 }
