@@ -1,9 +1,12 @@
 #include "BuilderSetUp.h"
 #include "IndexFileNames.h"
+#include "LibraryErrors.h"
 #include "ModeNames.h"
 #include "PepCalcFunc.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <filesystem>
 #include <stdexcept>
 
@@ -30,9 +33,42 @@ void SetUpFilter(const CBuildPlan &opt, PeptideIndex::CPepFilter &filter)
     filter.SetMaxPepMass(opt.lfMaxMass);
 }
 
+namespace {
+
+// A test hook: "name=maximum[,name=maximum]" (the names a plan lists under
+// "limits") stands small maxima in for the format's, so that tests reach
+// each limit without gigabytes. Unknown names are ignored.
+PeptideIndex::CFormatMaxima TestMaxima(const char *sz)
+{
+    using PeptideIndex::EFormatLimit;
+    PeptideIndex::CFormatMaxima st;
+    const std::pair<EFormatLimit, uint64_t PeptideIndex::CFormatMaxima::*> kFields[] = {
+        {EFormatLimit::ResidueSpace, &PeptideIndex::CFormatMaxima::lResidueSpace},
+        {EFormatLimit::Peptides, &PeptideIndex::CFormatMaxima::lPeptides},
+        {EFormatLimit::ListBytes, &PeptideIndex::CFormatMaxima::lListBytes},
+        {EFormatLimit::Ranges, &PeptideIndex::CFormatMaxima::lRanges}};
+    std::string str = sz;
+    for (size_t tAt = 0; tAt < str.size();) {
+        size_t tEnd = str.find(',', tAt);
+        if (tEnd == std::string::npos)
+            tEnd = str.size();
+        const std::string strItem = str.substr(tAt, tEnd - tAt);
+        const size_t tEq = strItem.find('=');
+        for (const auto &field : kFields)
+            if (tEq != std::string::npos && strItem.compare(0, tEq, PeptideIndex::FormatLimitName(field.first)) == 0)
+                st.*field.second = std::strtoull(strItem.c_str() + tEq + 1, nullptr, 10);
+        tAt = tEnd + 1;
+    }
+    return st;
+}
+
+} // namespace
+
 void ConfigureMainBuilder(PeptideIndex::CPeptide2ProDatCreater &creater, const CBuildPlan &opt,
                           PeptideIndex::CPepFilter &filter)
 {
+    if (const char *sz = std::getenv("INDEXBUILD_TEST_FORMAT_MAXIMA"))
+        creater.SetFormatMaxima(TestMaxima(sz));
     creater.SetAAListPath(opt.strAAPath);
     creater.SetEnzyme(opt.enzyme);
     creater.SetFilter(&filter);
@@ -99,3 +135,10 @@ bool CheckAATable(const std::string &strPath)
     return report.vstrRefused.empty();
 }
 
+
+std::string FormatLimitText(const std::string &strTrace)
+{
+    const std::string str = suitetools::InnermostFailure(strTrace);
+    const size_t tAt = str.find("() "); // the step's name first
+    return tAt == std::string::npos ? str : str.substr(tAt + 3);
+}

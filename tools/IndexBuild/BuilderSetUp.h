@@ -33,4 +33,8 @@ std::string MetaName(const CBuildPlan &opt);
 // when the table cannot be used.
 bool CheckAATable(const std::string &strPath);
 
+// A format limit's failure trace as one line for a person: what passes
+// which limit and what to do.
+std::string FormatLimitText(const std::string &strTrace);
+
 #endif

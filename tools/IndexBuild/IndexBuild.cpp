@@ -156,7 +156,6 @@ void ReportBuildFailure(const CBuildPlan &opt, const std::string &strWritten, co
 
 const char *const EMPTY_RANGE_ADVICE = "no peptide of the database passes the filter in one of the mass ranges: "
                                        "is the database empty, or the filter (masses, lengths, enzyme) too narrow?";
-const char *const FORMAT_LIMIT_ADVICE = "the index format cannot hold this build; nothing was written.";
 const char *const BUILD_FAILED_ADVICE = "the build failed and no usable index was written; the whole failure trace "
                                         "is in Peptide2ProDatCreaterDebug.txt (or on the screen with --verbose).";
 
@@ -379,7 +378,7 @@ int main(int argc, char **argv)
             display.Finish();
         } catch (const proteomics_sdk::CFormatLimitError &e) {
             capture.Restore();
-            ReportBuildFailure(opt, capture.Text(), e.what(), FORMAT_LIMIT_ADVICE);
+            std::fprintf(stderr, "IndexBuild: %s; nothing was written\n", FormatLimitText(e.what()).c_str());
             return 1;
         } catch (const proteomics_sdk::CEmptyRangeError &e) {
             capture.Restore();

@@ -7,9 +7,9 @@
 // A job's private folder <parent>/.<tag>.<host>.<pid>/ holding a link to the
 // database under the name the index refers to, so the builder reads it there
 // and writes beside it. The jobs of a split build may run on several hosts
-// over one shared folder: a tag names one job (one range), whose earlier
-// folders (a killed run) it removes; other tags are left alone. Removed with
-// the object.
+// over one shared folder: a tag names one job (one range), whose folders
+// left on this host by a killed run it removes; others are left alone.
+// Removed with the object.
 class CJobFolder {
 public:
     // Throws std::runtime_error with a message for a person.

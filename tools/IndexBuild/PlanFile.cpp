@@ -25,6 +25,7 @@ void WritePlanFile(const std::string &strPath, const CPlanFile &plan)
     json j;
     j["format"] = PLAN_FORMAT;
     j["version"] = PLAN_VERSION;
+    j["id"] = plan.strId;
     j["arguments"] = plan.vstrArguments;
     j["cwd"] = plan.strCwd;
     j["settings"] = json::parse(plan.strSettingsJson);
@@ -60,6 +61,7 @@ CPlanFile ReadPlanFile(const std::string &strPath)
         if (j.at("version").get<int>() != PLAN_VERSION)
             throw std::runtime_error("it is of version " + j.at("version").dump() + ", this program reads version " +
                                      std::to_string(PLAN_VERSION));
+        plan.strId = j.at("id").get<std::string>();
         plan.vstrArguments = j.at("arguments").get<std::vector<std::string>>();
         plan.strCwd = j.at("cwd").get<std::string>();
         plan.strSettingsJson = j.at("settings").dump();

@@ -19,6 +19,7 @@ struct CPlanRange {
 };
 
 struct CPlanFile {
+    std::string strId; // new for every plan: a range result names the plan it was built for
     std::vector<std::string> vstrArguments; // the build's options as given, without the database
     std::string strCwd;                     // where they were given: relative paths in them start there
     std::string strDatabaseArg;             // the database as given

@@ -55,6 +55,7 @@ void WriteRangeResult(const std::string &strPath, const CRangeResult &r)
     j["format"] = RESULT_FORMAT;
     j["version"] = RESULT_VERSION;
     j["k"] = r.k;
+    j["plan_id"] = r.strPlanId;
     j["mass_lo"] = r.lfMassLo;
     j["mass_hi"] = r.lfMassHi;
     j["database_checksum"] = r.strDatabaseChecksum;
@@ -78,6 +79,7 @@ CRangeResult ReadRangeResult(const std::string &strPath)
         if (j.at("format").get<std::string>() != RESULT_FORMAT || j.at("version").get<int>() != RESULT_VERSION)
             throw std::runtime_error("not a range result of this program");
         r.k = j.at("k").get<uint32_t>();
+        r.strPlanId = j.at("plan_id").get<std::string>();
         r.lfMassLo = j.at("mass_lo").get<double>();
         r.lfMassHi = j.at("mass_hi").get<double>();
         r.strDatabaseChecksum = j.at("database_checksum").get<std::string>();

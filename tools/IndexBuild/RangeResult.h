@@ -17,6 +17,7 @@ struct CRangeFileEntry {
 
 struct CRangeResult {
     uint32_t k = 0;
+    std::string strPlanId;
     double lfMassLo = 0, lfMassHi = 0;
     std::string strDatabaseChecksum;
     PeptideIndex::_META_ITEM stItem; // the range's meta item, distinct masses included

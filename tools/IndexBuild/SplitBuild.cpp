@@ -181,7 +181,7 @@ void Quietly(const CBuildPlan &opt, const std::function<void()> &fn)
         fn();
     } catch (const proteomics_sdk::CFormatLimitError &e) {
         capture.Restore();
-        throw CJobFailure(suitetools::InnermostFailure(e.what()) + "; nothing was written");
+        throw CJobFailure(FormatLimitText(e.what()) + "; nothing was written");
     } catch (const CJobFailure &) {
         throw;
     } catch (const std::exception &e) {
@@ -233,6 +233,9 @@ int RunPlan(const CBuildArgs &args)
         throw CUsageError(std::string(args.bPeptideOnly ? "--peptide-only" : "--dump") +
                           " cannot be split into jobs; build it in one process (without --plan)");
     const CBuildPlan opt = MakeBuildPlan(args);
+    const fs::path planDir = fs::path(Absolute(args.strPlanPath)).parent_path();
+    if (!fs::is_directory(planDir))
+        throw CUsageError("--plan " + args.strPlanPath + ": the folder " + planDir.string() + " does not exist");
     if (opt.eKind != DatabaseKind::Fasta)
         throw CUsageError("a plan needs a FASTA database, not " + opt.strDatabase +
                           "; write it out first (SeqConvert " + opt.strDatabase + " " + opt.strDBName + ".fasta)");
@@ -245,6 +248,9 @@ int RunPlan(const CBuildArgs &args)
         return 2; // the filter has written its failure text
     }
     CPlanFile plan;
+    std::random_device rd;
+    plan.strId = Hex64((uint64_t(rd()) << 32) ^ rd() ^
+                       uint64_t(std::chrono::system_clock::now().time_since_epoch().count()));
     plan.vstrArguments = BuildOptions(args.vstrArgs);
     plan.strCwd = fs::current_path().string();
     plan.strDatabaseArg = opt.strDatabase;
@@ -254,12 +260,17 @@ int RunPlan(const CBuildArgs &args)
     plan.strWorkDir = Absolute(DefaultWorkDir(args.strPlanPath));
     plan.strSettingsJson = SettingsJson(opt);
     const std::string strPlanDir = fs::path(Absolute(args.strPlanPath)).parent_path().string();
+    std::unique_ptr<CJobFolder> pFolder;
+    try {
+        pFolder = std::make_unique<CJobFolder>(strPlanDir, "plan." + fs::path(args.strPlanPath).filename().string(),
+                                               IndexedFastaFile(opt), plan.strDatabasePath);
+    } catch (const std::runtime_error &e) {
+        throw CJobFailure(e.what());
+    }
     PeptideIndex::CPeptide2ProDatCreater creater;
     Quietly(opt, [&] {
-        CJobFolder folder(strPlanDir, "plan." + fs::path(args.strPlanPath).filename().string(), IndexedFastaFile(opt),
-                          plan.strDatabasePath);
         ConfigureMainBuilder(creater, opt, filter);
-        LoadDatabase(creater, opt, folder.Dir());
+        LoadDatabase(creater, opt, pFolder->Dir());
         creater.PlanRanges(BuildFlowNumber(opt.eFlow));
         plan.strDatabaseChecksum = Hex64(creater.GetProteinReader()->GetResidueChecksum());
     });
@@ -315,6 +326,7 @@ int RunRange(const CBuildArgs &args)
     SetUpFilter(opt, filter);
     CRangeResult result;
     result.k = k;
+    result.strPlanId = plan.strId;
     result.lfMassLo = plan.vRanges[k].lfMassLo;
     result.lfMassHi = plan.vRanges[k].lfMassHi;
     result.strDatabaseChecksum = plan.strDatabaseChecksum;
@@ -382,9 +394,9 @@ std::string CheckRange(const CPlanFile &plan, uint32_t k, CRangeResult &result)
     } catch (const std::runtime_error &e) {
         return e.what();
     }
-    if (result.k != k || result.lfMassLo != plan.vRanges[k].lfMassLo || result.lfMassHi != plan.vRanges[k].lfMassHi ||
+    if (result.k != k || result.strPlanId != plan.strId || result.lfMassLo != plan.vRanges[k].lfMassLo || result.lfMassHi != plan.vRanges[k].lfMassHi ||
         result.strDatabaseChecksum != plan.strDatabaseChecksum)
-        return RangeResultName(k) + " belongs to another plan";
+        return RangeResultName(k) + " was written for another plan (was the plan made again?)";
     for (const CRangeFileEntry &f : result.vFiles) {
         const std::string strPath = plan.strWorkDir + "/" + f.strName;
         struct stat st;
@@ -435,6 +447,9 @@ int RunFinish(const CBuildArgs &args)
     }
     const std::string strPlanAbs = Absolute(args.strPlanPath);
     const CBuildPlan opt = ResolvePlan(plan, args);
+    if (!fs::exists(plan.strWorkDir) && fs::exists(plan.strMeta))
+        throw CJobFailure("nothing to finish: the work folder " + plan.strWorkDir + " is gone and " + plan.strMeta +
+                          " is there (finished already?); to build again, make a new plan");
     std::vector<CRangeResult> vResults(plan.vRanges.size());
     std::string strProblems, strRanges, strMissing;
     for (uint32_t k = 0; k < plan.vRanges.size(); ++k) {

@@ -326,7 +326,8 @@ TEST(Builder, TooManyRangesAreRefusedBeforeWriting)
     CBuildSetup setup;
     setup.tMemory = 20;
     std::string strWhat = BuildQuietly(dir, 0, setup, filter);
-    EXPECT_NE(strWhat.find("Too many mass ranges for one index; raise the memory budget!"), std::string::npos)
+    // Refused at the counting pass, with the format's other limits.
+    EXPECT_NE(strWhat.find("mass ranges, more than the 255 an index can number; raise --memory"), std::string::npos)
         << strWhat;
     EXPECT_FALSE(Exists(dir.Path("db.Trypsin.mono.0.pep.ex.dat")));
 }

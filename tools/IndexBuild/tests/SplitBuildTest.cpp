@@ -219,6 +219,9 @@ TEST_F(SplitBuild, FinishWaitsForEveryRangeAndKeepsTheOldIndexUntilThen)
     ASSERT_EQ(run.nStatus, 0) << run.strOut;
     ASSERT_EQ(RunBuild(Dir(), {"--quiet", "--memory", "1", "whole/db.fasta"}).nStatus, 0);
     ExpectSameFiles(Contents(Dir() + "whole"), Contents(SplitDir(), {"p.json"}));
+    run = Finish();
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_NE(run.strOut.find("nothing to finish"), std::string::npos) << run.strOut;
 }
 
 TEST_F(SplitBuild, DamagedRangeIsRefusedUntilRerun)
@@ -233,6 +236,13 @@ TEST_F(SplitBuild, DamagedRangeIsRefusedUntilRerun)
         {"result not JSON", [](const std::string &s) { WriteFile(s + "range-1.json", "{\"k\": 1,"); }, "damaged"},
         {"result of another range",
          [](const std::string &s) { fs::copy_file(s + "range-0.json", s + "range-1.json", fs::copy_options::overwrite_existing); },
+         "another plan"},
+        {"result of an earlier plan",
+         [](const std::string &s) {
+             nlohmann::json j = ReadJson(s + "range-1.json");
+             j["plan_id"] = "0123456789abcdef";
+             WriteFile(s + "range-1.json", j.dump());
+         },
          "another plan"},
         {"records cut",
          [&](const std::string &s) { fs::resize_file(s + kRecords, fs::file_size(s + kRecords) - 19); }, "bytes"},
@@ -352,6 +362,7 @@ TEST_F(SplitBuild, UsageErrors)
         {{"--plan", "q.json", "--peptide-only", "split/db.fasta"}, 2, "--peptide-only cannot be split into jobs"},
         {{"--plan", "q.json", "--dump", "1", "split/db.fasta"}, 2, "--dump cannot be split"},
         {{"--plan", "q.json"}, 2, "no DATABASE given"},
+        {{"--plan", "nodir/q.json", "split/db.fasta"}, 2, "nodir does not exist"},
         {{"--range", "0", "--plan", "none.json"}, 1, "cannot read the plan none.json"},
         {{"--finish", "--plan", "split/db.fasta"}, 1, "is damaged: not JSON"},
     };
@@ -367,4 +378,34 @@ TEST_F(SplitBuild, UsageErrors)
     }
     EXPECT_FALSE(Exists(Dir() + "q.json"));
     EXPECT_FALSE(Exists(SplitDir() + "db.Trypsin.mono.meta"));
+}
+
+TEST_F(SplitBuild, FormatLimitsRefuseThePlanAndTheWholeBuild)
+{
+    // Small maxima stand in for the format's own (a test hook of IndexBuild).
+    struct CCase {
+        const char *szMaxima;
+        const char *szSaid;
+    };
+    const CCase kCases[] = {
+        {"residue_space=1000", "more than the 1000 that 32-bit peptide positions reach; split the database"},
+        {"peptides=1000", "more than the 1000 that 32-bit peptide identifiers and counts hold; split the database"},
+        {"list_bytes=1000", "more than the 1000 that 32-bit list offsets address; use more ranges"},
+        {"ranges=2", "mass ranges, more than the 2 an index can number; raise --memory"},
+    };
+    for (const CCase &c : kCases) {
+        SCOPED_TRACE(c.szMaxima);
+        setenv("INDEXBUILD_TEST_FORMAT_MAXIMA", c.szMaxima, 1);
+        CRun plan = RunBuild(Dir(), {"--plan", "split/p.json", "--memory", "1", "split/db.fasta"});
+        CRun whole = RunBuild(Dir(), {"--quiet", "--memory", "1", "whole/db.fasta"});
+        unsetenv("INDEXBUILD_TEST_FORMAT_MAXIMA");
+        for (const CRun *pRun : {&plan, &whole}) {
+            EXPECT_EQ(pRun->nStatus, 1) << pRun->strOut;
+            EXPECT_NE(pRun->strOut.find(c.szSaid), std::string::npos) << pRun->strOut;
+            EXPECT_NE(pRun->strOut.find("nothing was written"), std::string::npos) << pRun->strOut;
+        }
+        EXPECT_FALSE(Exists(PlanPath()));
+        EXPECT_FALSE(Exists(Dir() + "whole/db.Trypsin.mono.meta"));
+        EXPECT_FALSE(Exists(Dir() + "whole/db.Trypsin.mono.0.pep.ex.dat"));
+    }
 }
