@@ -11,6 +11,8 @@
 #           slowest range + finish (16 nodes, one range each) against one process --threads 1
 #   wheat   the plan of a wheat-size target+decoy database (100 M residues), non-specific 6-40
 #   wheat16 the same database at 1/16, built through the workflow; per-job times
+#   wheatrange  the largest range job of the wheat-size plan, timed alone (one thread)
+# RANGE_THREADS (default 1): threads of each range job in the workflow sections.
 # Figures: min / median / max over RUNS (default 3). BENCH_DIR (default /tmp) holds the files.
 set -euo pipefail
 BIN=$(cd "$1" && pwd); SECTION=$2; RUNS=${3:-3}
@@ -89,12 +91,12 @@ section_semi8() {
     db=$(db_fasta)
     for r in $(seq "$RUNS"); do
         one_process "$db" 2 $opts; ow="$ow $ONE_wall"
-        workflow "$db" 2 1 "$opts"; ww="$ww $WF_wall"
+        workflow "$db" 2 "${RANGE_THREADS:-1}" "$opts"; ww="$ww $WF_wall"
         ratio="$ratio $(awk -v a="$WF_wall" -v b="$ONE_wall" 'BEGIN { printf "%.3f", a / b }')"
     done
     echo "DB.fasta $opts: $(grep -c -- ' --range' "$WORK/jobs") ranges"
     echo "one process --threads 2, wall s:          $(tr ' ' '\n' <<<"$ow" | grep . | stats)"
-    echo "workflow --cores 2 (1-thread jobs), wall s: $(tr ' ' '\n' <<<"$ww" | grep . | stats)"
+    echo "workflow --cores 2 (${RANGE_THREADS:-1}-thread jobs), wall s: $(tr ' ' '\n' <<<"$ww" | grep . | stats)"
     echo "workflow / one process, run by run:       $(tr ' ' '\n' <<<"$ratio" | grep . | stats)"
 }
 
@@ -154,6 +156,16 @@ section_wheat16() {
     echo "workflow --cores 2: $WF_wall s wall, largest job $WF_mb MB; jobs (wall s, peak KB, arguments):"
     sed "s|$WORK|W|g" "$WORK/jobs"
     ls -l "$(dirname "$db")" | awk '{ s += $5 } END { printf "index and database: %.2f GB\n", s / 1e9 }'
+}
+
+section_wheatrange() {  # one range job of the wheat-size plan, the largest, timed alone
+    local db=$WORK/wheat.fasta k
+    /usr/bin/python3 "$ROOT/bench/synth_db.py" "$DB_GZ" 5.52 "$db" --decoys >/dev/null
+    timed PLAN "$BIN/IndexBuild" --plan "$WORK/wheat.json" $WHEAT_OPTS --threads 1 "$db"
+    echo "plan --threads 1: $PLAN_wall s, $PLAN_mb MB"
+    k=$(/usr/bin/python3 -c 'import json, sys; r = json.load(open(sys.argv[1]))["ranges"]; print(max(r, key=lambda x: x["bytes"])["k"])' "$WORK/wheat.json")
+    timed R "$BIN/IndexBuild" --range "$k" --plan "$WORK/wheat.json" --threads 1
+    echo "range $k (the largest) --threads 1: $R_wall s, $R_mb MB"
 }
 
 "section_$SECTION"
