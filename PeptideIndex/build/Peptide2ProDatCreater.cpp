@@ -239,8 +239,17 @@ void CPeptide2ProDatCreater::_ComputeMassRange(int nDatFlow)
 void CPeptide2ProDatCreater::_CutMassRanges(int nDatFlow)
 {
     int64_t nPepNum = 0;
-    _InitPepNum();
-    _ComputerPepNum(nPepNum);
+    if (m_bCounted && !_CountsFitWindow()) {
+        m_vtPepNum.clear();
+        m_bCounted = false;
+    }
+    if (m_bCounted) {
+        for (uint32_t t : m_vtPepNum)
+            nPepNum += t;
+    } else {
+        _InitPepNum();
+        _ComputerPepNum(nPepNum);
+    }
     m_lEstimatedPep = static_cast<uint64_t>(nPepNum);
     std::cout << " Peptide Num: \t" << nPepNum << std::endl;
     const bool bTag = ToBuildFlow(nDatFlow) == BuildFlow::Tag;

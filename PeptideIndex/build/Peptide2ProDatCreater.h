@@ -88,6 +88,15 @@ public:
     void PlanRanges(int nDatFlow);
     _META_ITEM WriteRange(int nDatFlow, const std::vector<double> &vdfRanges, uint32_t tRange);
     void WriteMetaOfRanges(const std::vector<double> &vdfRanges, const std::vector<_META_ITEM> &vstItems);
+    // The counting pass's bins: a range job starts from its plan's instead of
+    // counting again (bins of another window's size are counted again).
+    struct CCounts {
+        std::vector<uint32_t> vtPepNum;     // per 2^20 mass units from the window's least mass
+        std::vector<uint32_t> vtRecordBins; // per 2^14 units of record mass, from tRecordOrigin
+        uint32_t tRecordOrigin = 0;
+    };
+    CCounts GetCounts() const { return CCounts{m_vtPepNum, m_vtRecordBins, m_tRecordOrigin}; }
+    void SetCounts(CCounts counts);
     // Generated peptides per mass range, as counted.
     std::vector<uint64_t> GetRangePeptides() const;
     // The format limits the counting pass checked; a crossed one fails the
@@ -191,6 +200,7 @@ private:
                ProteinIndex::ProteinRandomReaderType eType);
     void _CutMassRanges(int nDatFlow);
     void _CheckFormatLimits(uint64_t lPeptides);
+    bool _CountsFitWindow() const;
     void _HandOnPep2Pro(bool bBatched, std::FILE *fpText);
     void _AppendStepLog(const std::string &strText);
     std::string _IndexStem() const;
@@ -242,6 +252,7 @@ private:
     unsigned m_tThreads = 1;
     uint32_t m_tRangeBase = 0;      // the first range's number: a job builds one range of many
     bool m_bReserveBuffers = true;  // a plan only counts
+    bool m_bCounted = false;        // the bins were given (SetCounts)
     CFormatMaxima m_stMaxima;
     std::vector<CFormatLimit> m_vLimits;
     // The range being built, for the length of WritePepMassDat: its sort, the

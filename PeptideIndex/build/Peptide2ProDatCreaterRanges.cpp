@@ -4,8 +4,10 @@
 
 #include "ErrInfo.h"
 #include "Failures.h"
+#include "DigestCore.h"
 
 #include <algorithm>
+#include <utility>
 
 using proteomics_sdk::CErrInfo;
 using proteomics_sdk::ErrNum;
@@ -89,6 +91,25 @@ void CPeptide2ProDatCreater::WriteMetaOfRanges(const std::vector<double> &vdfRan
         m_CMetaCreater.SetMetaItems(vstItems);
         _WriteMeta();
     });
+}
+
+void CPeptide2ProDatCreater::SetCounts(CCounts counts)
+{
+    m_vtPepNum = std::move(counts.vtPepNum);
+    m_vtRecordBins = std::move(counts.vtRecordBins);
+    m_tRecordOrigin = counts.tRecordOrigin;
+    m_bCounted = true;
+}
+
+bool CPeptide2ProDatCreater::_CountsFitWindow() const
+{
+    // The sizes and origin the counting pass gives this filter's window.
+    const uint32_t tSpan = static_cast<uint32_t>(m_pFilter->GetMaxPepMass() - m_pFilter->GetMinPepMass());
+    const uint32_t tOrigin = RoundPepMass(m_pFilter->GetMinPepMass());
+    const uint32_t tTop = RoundPepMass(m_pFilter->GetMaxPepMass());
+    const size_t tRecordBins = tTop >= tOrigin ? ((tTop - tOrigin) >> RECORD_BIN_SHIFT) + 2 : 0;
+    return m_vtPepNum.size() == static_cast<size_t>((tSpan * m_tMultiplier) >> m_tBinShift) + 1 &&
+           m_vtRecordBins.size() == tRecordBins && m_tRecordOrigin == tOrigin;
 }
 
 std::vector<uint64_t> CPeptide2ProDatCreater::GetRangePeptides() const

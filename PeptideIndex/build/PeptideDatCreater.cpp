@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "DigestSimulator.h"
 #include "ErrInfo.h"
+#include "Failures.h"
 #include "IndexFile.h"
 #include "IndexFileNames.h"
 #include "IndexSource.h"
@@ -124,6 +125,16 @@ void CPeptideDatCreater::_ComputeMassRange()
     rule.eCarry = BinCarry::Restart;
     rule.eRounding = BoundRounding::WholeDaltons;
     m_vdfMassRange = PartitionMassBins(m_vtPepNum, rule);
+    // No protein lists here, and the ranges are counted as they are cut.
+    CFormatFigures st;
+    st.lResidueSpace = proLoader->GetSQBufferSize();
+    for (uint32_t t : m_vtPepNum)
+        st.lPeptides += t;
+    for (const CFormatLimit &stLimit : CheckFormatLimits(st, m_stMaxima))
+        if ((stLimit.eLimit == EFormatLimit::ResidueSpace || stLimit.eLimit == EFormatLimit::Peptides) &&
+            stLimit.Crossed())
+            proteomics_sdk::ThrowErrAs<proteomics_sdk::CFormatLimitError>(
+                CErrInfo(kClass, "_ComputeMassRange", DescribeCrossedLimit(stLimit)));
 }
 
 uint64_t CPeptideDatCreater::_ComputeReserveSize() const

@@ -3,6 +3,7 @@
 
 #include "Enzyme.h"
 #include "EnzymeTable.h"
+#include "FormatLimits.h"
 #include "MetaCreater.h"
 #include "PepFilter.h"
 #include "PeptideIndex.h"
@@ -49,6 +50,9 @@ public:
     // CPeptide2ProDatCreater); the count of such peptides, left out or not.
     void SetSkipWeightless(bool bSkip) { m_bSkipWeightless = bSkip; }
     bool GetSkipWeightless() const { return m_bSkipWeightless; }
+    // The positions and identifiers of the format are checked at the counting
+    // pass (a crossed limit: proteomics_sdk::CFormatLimitError); tests set small maxima.
+    void SetFormatMaxima(const CFormatMaxima &stMaxima) { m_stMaxima = stMaxima; }
     uint64_t GetWeightlessPeptides() const { return m_lWeightless; }
 
     bool Load(const char *szWorkDir, const char *szDBName, const char *szEnzymeName, bool bMono,
@@ -91,6 +95,7 @@ private:
     double m_dfMassRange = 1000.0;
     bool m_bOutTxt = false;
     bool m_bSkipWeightless = false;
+    CFormatMaxima m_stMaxima;
     uint64_t m_lWeightless = 0;
     _META_ITEM m_stMetaItem;
 };

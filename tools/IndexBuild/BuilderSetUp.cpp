@@ -64,11 +64,16 @@ PeptideIndex::CFormatMaxima TestMaxima(const char *sz)
 
 } // namespace
 
+PeptideIndex::CFormatMaxima FormatMaxima()
+{
+    const char *sz = std::getenv("INDEXBUILD_TEST_FORMAT_MAXIMA");
+    return sz ? TestMaxima(sz) : PeptideIndex::CFormatMaxima();
+}
+
 void ConfigureMainBuilder(PeptideIndex::CPeptide2ProDatCreater &creater, const CBuildPlan &opt,
                           PeptideIndex::CPepFilter &filter)
 {
-    if (const char *sz = std::getenv("INDEXBUILD_TEST_FORMAT_MAXIMA"))
-        creater.SetFormatMaxima(TestMaxima(sz));
+    creater.SetFormatMaxima(FormatMaxima());
     creater.SetAAListPath(opt.strAAPath);
     creater.SetEnzyme(opt.enzyme);
     creater.SetFilter(&filter);

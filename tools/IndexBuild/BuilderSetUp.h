@@ -17,6 +17,9 @@ uint32_t IndexedMaxLength(const CBuildPlan &opt);
 // The plan's filter. Throws (the filter has written its failure text).
 void SetUpFilter(const CBuildPlan &opt, PeptideIndex::CPepFilter &filter);
 
+// The format's maxima, or smaller ones a test asks for.
+PeptideIndex::CFormatMaxima FormatMaxima();
+
 // The main builder set up as every build of the plan sets it up (a whole
 // build, a plan, a range job, a finish), so that they write the same files.
 void ConfigureMainBuilder(PeptideIndex::CPeptide2ProDatCreater &creater, const CBuildPlan &opt,

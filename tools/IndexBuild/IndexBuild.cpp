@@ -70,6 +70,7 @@ void Configure(Creater &creater, const CBuildPlan &opt, PeptideIndex::CPepFilter
     creater.SetFilter(&filter);
     creater.SetMaxMemorySize(opt.tMemoryMiB * 1048576u);
     creater.SetSkipWeightless(opt.bSkipWeightless);
+    creater.SetFormatMaxima(FormatMaxima());
 }
 
 template <class Creater>

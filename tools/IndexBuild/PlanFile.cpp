@@ -43,7 +43,16 @@ void WritePlanFile(const std::string &strPath, const CPlanFile &plan)
     for (const PeptideIndex::CFormatLimit &l : plan.vLimits)
         j["limits"].push_back(
             {{"name", PeptideIndex::FormatLimitName(l.eLimit)}, {"figure", l.lFigure}, {"maximum", l.lMaximum}});
-    WriteJsonFile(strPath, j.dump(2) + "\n");
+    std::string strText = j.dump(2);
+    if (plan.bCounts) {
+        // Last, and on one line: the rest stays readable.
+        const json counts = {{"mass_bins", plan.vtMassBins},
+                             {"record_bins", plan.vtRecordBins},
+                             {"record_origin", plan.tRecordOrigin}};
+        strText.resize(strText.rfind('}'));
+        strText += ",\n  \"counts\": " + counts.dump() + "\n}";
+    }
+    WriteJsonFile(strPath, strText + "\n");
 }
 
 CPlanFile ReadPlanFile(const std::string &strPath)
@@ -83,6 +92,13 @@ CPlanFile ReadPlanFile(const std::string &strPath)
                 (!plan.vRanges.empty() && plan.vRanges.back().lfMassHi != range.lfMassLo))
                 throw std::runtime_error("its ranges are not numbered from 0 and adjacent");
             plan.vRanges.push_back(range);
+        }
+        if (j.contains("counts")) {
+            const json &c = j.at("counts");
+            plan.vtMassBins = c.at("mass_bins").get<std::vector<uint32_t>>();
+            plan.vtRecordBins = c.at("record_bins").get<std::vector<uint32_t>>();
+            plan.tRecordOrigin = c.at("record_origin").get<uint32_t>();
+            plan.bCounts = true;
         }
         if (plan.vRanges.empty() || plan.strWorkDir.empty() || plan.strCwd.empty())
             throw std::runtime_error("it has no ranges, work_dir or cwd");

@@ -31,6 +31,11 @@ struct CPlanFile {
     std::string strSettingsJson;            // the resolved settings, for people and workflows
     std::vector<CPlanRange> vRanges;
     std::vector<PeptideIndex::CFormatLimit> vLimits;
+    // The counting pass's bins, from which the range jobs start instead of
+    // counting again (absent: they count).
+    bool bCounts = false;
+    std::vector<uint32_t> vtMassBins, vtRecordBins;
+    uint32_t tRecordOrigin = 0;
 };
 
 // PLAN.json without ".json", plus ".parts".

@@ -383,22 +383,33 @@ TEST_F(SplitBuild, UsageErrors)
 TEST_F(SplitBuild, FormatLimitsRefuseThePlanAndTheWholeBuild)
 {
     // Small maxima stand in for the format's own (a test hook of IndexBuild).
+    // The peptide-only index has no protein lists and counts its ranges as it cuts them.
     struct CCase {
         const char *szMaxima;
         const char *szSaid;
+        bool bPeptideOnly;
     };
     const CCase kCases[] = {
-        {"residue_space=1000", "more than the 1000 that 32-bit peptide positions reach; split the database"},
-        {"peptides=1000", "more than the 1000 that 32-bit peptide identifiers and counts hold; split the database"},
-        {"list_bytes=1000", "more than the 1000 that 32-bit list offsets address; use more ranges"},
-        {"ranges=2", "mass ranges, more than the 2 an index can number; raise --memory"},
+        {"residue_space=1000", "more than the 1000 that 32-bit peptide positions reach; split the database", true},
+        {"peptides=1000", "more than the 1000 that 32-bit peptide identifiers and counts hold; split the database",
+         true},
+        {"list_bytes=1000", "more than the 1000 that 32-bit list offsets address; use more ranges", false},
+        {"ranges=2", "mass ranges, more than the 2 an index can number; raise --memory", false},
     };
     for (const CCase &c : kCases) {
         SCOPED_TRACE(c.szMaxima);
         setenv("INDEXBUILD_TEST_FORMAT_MAXIMA", c.szMaxima, 1);
         CRun plan = RunBuild(Dir(), {"--plan", "split/p.json", "--memory", "1", "split/db.fasta"});
         CRun whole = RunBuild(Dir(), {"--quiet", "--memory", "1", "whole/db.fasta"});
+        CRun peptideOnly;
+        if (c.bPeptideOnly)
+            peptideOnly = RunBuild(Dir(), {"--quiet", "--peptide-only", "whole/db.fasta"});
         unsetenv("INDEXBUILD_TEST_FORMAT_MAXIMA");
+        if (c.bPeptideOnly) {
+            EXPECT_EQ(peptideOnly.nStatus, 1) << peptideOnly.strOut;
+            EXPECT_NE(peptideOnly.strOut.find(c.szSaid), std::string::npos) << peptideOnly.strOut;
+            EXPECT_FALSE(Exists(Dir() + "whole/db.Trypsin.mono.0.pep.dat"));
+        }
         for (const CRun *pRun : {&plan, &whole}) {
             EXPECT_EQ(pRun->nStatus, 1) << pRun->strOut;
             EXPECT_NE(pRun->strOut.find(c.szSaid), std::string::npos) << pRun->strOut;
