@@ -3,11 +3,11 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
-PACKAGES := cmake g++ make libace-dev libgtest-dev mmseqs2-examples emboss-test pkg-config dpkg-dev file zlib1g-dev python3-dev python3-numpy python3-pytest pybind11-dev python3-pybind11 nlohmann-json3-dev
+PACKAGES := cmake g++ make libace-dev libgtest-dev mmseqs2-examples emboss-test pkg-config dpkg-dev file zlib1g-dev python3-dev python3-numpy python3-pytest pybind11-dev python3-pybind11 nlohmann-json3-dev slurm-wlm munge snakemake
 DB_GZ := /usr/share/doc/mmseqs2/example-data/DB.fasta.gz
 DEMO_DIR ?= $(BUILD_DIR)/demo
 
-.PHONY: all deps build test test-long test-asan test-tsan demo install-check package clean fuzz
+.PHONY: all deps build test test-long test-asan test-tsan demo demo-cluster install-check package clean fuzz
 
 all: build
 
@@ -64,6 +64,16 @@ demo: deps
 	   cmake --build $(BUILD_DIR) -j $(JOBS) --target $(DEMO_PROGRAMS); } > $(BUILD_DIR)/demo-build.log 2>&1 || \
 	  { cat $(BUILD_DIR)/demo-build.log; exit 1; }
 	@bash tools/demo.sh $(BUILD_DIR) $(DEMO_DIR) $(DB_GZ)
+
+# The demo's build through Snakemake on a one-node Slurm cluster started for it (as root), checked
+# against the one-process build.
+demo-cluster: deps
+	@mkdir -p $(BUILD_DIR)
+	@echo "Building the demo's programs (log: $(BUILD_DIR)/demo-build.log) ..."
+	@{ cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release && \
+	   cmake --build $(BUILD_DIR) -j $(JOBS) --target IndexBuild PeptideWindow; } > $(BUILD_DIR)/demo-build.log 2>&1 || \
+	  { cat $(BUILD_DIR)/demo-build.log; exit 1; }
+	@bash tools/demo_cluster.sh $(BUILD_DIR) $(BUILD_DIR)/demo-cluster $(DB_GZ)
 
 # libFuzzer targets (fuzz/), built with clang in FUZZ_BUILD_DIR; each runs FUZZ_SECONDS on a copy of
 # its seed corpus (name:max_len below; fuzz/<name>.dict when there is one). Any crash, leak, hang,

@@ -1,5 +1,5 @@
-#include "PyBuild.h"
-#include "PyErrors.h"
+#include <peptideindex/python/PyBuild.h>
+#include <peptideindex/python/PyErrors.h>
 
 #include <peptideindex/tools/IndexBuild/BuildArgs.h>
 #include <peptideindex/tools/IndexBuild/BuildPlan.h>
