@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
-PACKAGES := cmake g++ make libace-dev libgtest-dev mmseqs2-examples emboss-test pkg-config dpkg-dev file zlib1g-dev python3-dev python3-numpy python3-pytest pybind11-dev python3-pybind11 nlohmann-json3-dev slurm-wlm munge snakemake
+PACKAGES := cmake g++ make libace-dev libgtest-dev mmseqs2-examples emboss-test pkg-config dpkg-dev file zlib1g-dev python3-dev python3-numpy python3-pytest pybind11-dev python3-pybind11 nlohmann-json3-dev slurm-wlm munge snakemake help2man
 DB_GZ := /usr/share/doc/mmseqs2/example-data/DB.fasta.gz
 DEMO_DIR ?= $(BUILD_DIR)/demo
 

@@ -99,6 +99,19 @@ void ResolveFlow(const CBuildArgs &args, CBuildPlan &plan)
     }
 }
 
+// Refused here rather than when the first file is created, after the counting pass.
+void CheckNameLengths(const CBuildPlan &plan)
+{
+    // The longest name an index file gets, while it is written: DB.ENZYME.average.255.mass2pep.idx.part.
+    const size_t tLongest = plan.strDBName.size() + 1 + plan.enzyme.m_strName.size() +
+                            std::strlen(".average.255.mass2pep.idx.part");
+    const size_t NAME_MAX_BYTES = 255;
+    if (tLongest > NAME_MAX_BYTES)
+        throw CUsageError("the index's file names (" + plan.strDBName + "." + plan.enzyme.m_strName +
+                          ".*) would be longer than " + std::to_string(NAME_MAX_BYTES) +
+                          " characters; choose a shorter --enzyme-name or --name, or rename the database");
+}
+
 } // namespace
 
 CBuildPlan ResolveBuildPlan(const CBuildArgs &args)
@@ -106,6 +119,7 @@ CBuildPlan ResolveBuildPlan(const CBuildArgs &args)
     CBuildPlan plan;
     ResolveDatabase(args, plan);
     ResolveEnzyme(args, plan);
+    CheckNameLengths(plan);
     plan.eWay = args.eWay;
     plan.tMissed = args.tMissed;
     plan.tMinLen = args.tMinLen;

@@ -133,3 +133,16 @@ TEST_F(BuildPlan, TheFirstFaultIsReported)
         EXPECT_EQ(Refusal(c.vArgs), c.szRefusal);
     }
 }
+
+// A name too long for a file of the index is refused before the build, not when its last file
+// (DB.ENZYME.average.N.mass2pep.idx.part, 255 characters at most) cannot be created.
+TEST_F(BuildPlan, NamesTooLongForTheIndexFilesAreRefusedUpFront)
+{
+    const auto fnCustom = [](size_t tLen) {
+        return std::vector<std::string>{"--cleave", "K", "--enzyme-name", std::string(tLen, 'E'), "db.fasta"};
+    };
+    EXPECT_EQ(Refusal(fnCustom(255 - 2 - 1 - 30)), ""); // "db" "." ".average.255.mass2pep.idx.part"
+    EXPECT_NE(Refusal(fnCustom(255 - 2 - 1 - 30 + 1)).find("would be longer than 255 characters"), std::string::npos);
+    EXPECT_NE(Refusal({"--name", std::string(240, 'n'), "db.fasta"}).find("choose a shorter --enzyme-name or --name"),
+              std::string::npos);
+}
