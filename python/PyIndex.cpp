@@ -153,20 +153,28 @@ void CPyIndex::WindowColumns(double dfLow, double dfHigh, CPyWindowColumns &cols
     cols.vdfMass.resize(tCount);
     cols.vcLength.resize(tCount);
     cols.vnFirstProtein.assign(tCount, -1);
-    _PEP_SQ_EX st;
+    // The stored records are enough: no sequence is fetched.
+    auto &base = dynamic_cast<CPeptideDatReaderBase &>(*m_pReader);
+    const double dfUnit = proteomics_sdk::MASS_MULTIPLIER;
     for (size_t i = 0; i < tCount; ++i) {
         const uint32_t tID = ids.first + static_cast<uint32_t>(i);
-        _Read(tID, st);
         cols.vtID[i] = tID;
-        cols.vdfMass[i] = st.dfMass;
         if (m_stHead.bPep2Pro) {
-            cols.vcLength[i] = static_cast<uint8_t>(st.strSQ.size() - 4);
+            _PEP_INFO_EX rec;
+            if (!base.GetByID(rec, tID))
+                throw std::runtime_error("peptide " + std::to_string(tID) + " could not be read");
+            cols.vdfMass[i] = rec.tMass / dfUnit;
+            cols.vcLength[i] = rec.cLen;
             m_vtList.clear();
-            m_pReader->GetProIDByPos(st.cDatNum, st.tInvertedFilesPos, m_vtList);
+            m_pReader->GetProIDByPos(rec.cDatNum, rec.tInvertedFilesPos, m_vtList);
             if (!m_vtList.empty())
                 cols.vnFirstProtein[i] = m_vtList.front();
         } else {
-            cols.vcLength[i] = static_cast<uint8_t>(st.strSQ.size());
+            _PEP_INFO rec;
+            if (!base.GetByID(rec, tID))
+                throw std::runtime_error("peptide " + std::to_string(tID) + " could not be read");
+            cols.vdfMass[i] = rec.tMass / dfUnit;
+            cols.vcLength[i] = rec.cLen;
         }
     }
 }
