@@ -92,7 +92,10 @@ int RunFinish(const CBuildArgs &args)
     }
     const std::string strPlanAbs = Absolute(args.strPlanPath);
     const CBuildPlan opt = ResolvePlan(plan, args);
-    if (!fs::exists(plan.strWorkDir) && fs::exists(plan.strMeta))
+    // An index older than the plan is not this plan's: its ranges are simply not done yet.
+    std::error_code ecTime;
+    if (!fs::exists(plan.strWorkDir) && fs::exists(plan.strMeta) &&
+        fs::last_write_time(plan.strMeta, ecTime) >= fs::last_write_time(args.strPlanPath, ecTime))
         throw CJobFailure("nothing to finish: the work folder " + plan.strWorkDir + " is gone and " + plan.strMeta +
                           " is there (finished already?); to build again, make a new plan");
     std::vector<CRangeResult> vResults(plan.vRanges.size());

@@ -224,6 +224,19 @@ TEST_F(SplitBuild, FinishWaitsForEveryRangeAndKeepsTheOldIndexUntilThen)
     EXPECT_NE(run.strOut.find("nothing to finish"), std::string::npos) << run.strOut;
 }
 
+// A finish before any range ran, beside an older index of the same name, is a build not done yet,
+// not one finished already.
+TEST_F(SplitBuild, FinishBeforeAnyRangeNamesThemAll)
+{
+    ASSERT_EQ(RunBuild(Dir(), {"--quiet", "--missed", "0", "split/db.fasta"}).nStatus, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the plan is newer than that index
+    PlanAndRanges({"--memory", "1"}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    const CRun run = Finish();
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_NE(run.strOut.find("range(s) 0, 1, 2"), std::string::npos) << run.strOut;
+    EXPECT_EQ(run.strOut.find("nothing to finish"), std::string::npos) << run.strOut;
+}
+
 TEST_F(SplitBuild, DamagedRangeIsRefusedUntilRerun)
 {
     struct CCase {
