@@ -9,10 +9,7 @@ namespace PeptideIndex {
 
 using proteomics_sdk::ErrNum;
 
-CDiskPeptideDatReader::CDiskPeptideDatReader() : CPeptideDatReaderBase("CDiskPeptideDatReader", false)
-{
-    m_bKeepMasses = true;
-}
+CDiskPeptideDatReader::CDiskPeptideDatReader() : CPeptideDatReaderBase("CDiskPeptideDatReader", false) {}
 
 CDiskPeptideDatReader::~CDiskPeptideDatReader() = default;
 
