@@ -9,7 +9,10 @@ namespace PeptideIndex {
 
 using proteomics_sdk::ErrNum;
 
-CDiskPeptideDatReader::CDiskPeptideDatReader() : CPeptideDatReaderBase("CDiskPeptideDatReader", false) {}
+CDiskPeptideDatReader::CDiskPeptideDatReader() : CPeptideDatReaderBase("CDiskPeptideDatReader", false)
+{
+    m_bKeepBuckets = true;
+}
 
 CDiskPeptideDatReader::~CDiskPeptideDatReader() = default;
 

@@ -34,6 +34,8 @@ constexpr uint32_t LIST_SLICE = 4096;
 // Mass sample for GetIDByMass: one mass per 32 identifiers, at most ~1M samples.
 constexpr uint32_t SAMPLE_STEP = 32;
 constexpr uint32_t MAX_SAMPLES = 1u << 20;
+// m_vcSampleKnown: sample read and checked; and its bucket kept (m_pKeptMass).
+constexpr unsigned char SAMPLE_KNOWN = 1, BUCKET_KEPT = 2;
 
 // Whether the tHay bytes at pHay hold the tPep bytes at pPep (tPep > 0). Runs
 // per list entry: blocks of 16 positions are screened on the peptide's first
@@ -123,6 +125,7 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
         Close();
         m_vtMassSample.clear();
         m_vcSampleKnown.clear();
+        m_pKeptMass.reset();
         m_bSQEX = bSQEX;
         m_metaReader.Load(strWorkPath, strMetaName);
         m_metaReader.CloseFile(); // head and items are in memory; the handle is not needed
@@ -162,6 +165,7 @@ void CPeptideDatReaderBase::Close()
     _CloseFiles();
     m_tLastSQID = UINT32_MAX;
     m_tAheadSQID = UINT32_MAX;
+    m_tSpanSQID = UINT32_MAX;
     m_bOpen = false;
 }
 
@@ -205,11 +209,24 @@ void CPeptideDatReaderBase::_ReadRecord(const char *szFamily, bool bEx, uint32_t
         const uint32_t tBefore = tRecord > 0 ? 1 : 0;
         const uint32_t tAfter = tRecord + 1 < m_metaReader.GetMetaItems()[tDatNum].tUniquePepSQNum ? 1 : 0;
         unsigned char ac[3 * PEP_EX_RECORD_SIZE];
-        if (!_ReadDat(tDatNum, tOffset - tBefore * tSize, ac, (tBefore + 1 + tAfter) * tSize))
+        bool bRead = false;
+        if (tBefore && m_tSpanSQID != UINT32_MAX && tSQID == m_tSpanSQID + 1) {
+            // A walk: this record and the one before came with the previous
+            // read; only the next is read, where the last read ended.
+            std::memcpy(ac, m_acSpan + m_tSpanBefore * tSize, 2 * tSize);
+            bRead = !tAfter || _ReadDat(tDatNum, tOffset + tSize, ac + 2 * tSize, tSize);
+        } else {
+            bRead = _ReadDat(tDatNum, tOffset - tBefore * tSize, ac, (tBefore + 1 + tAfter) * tSize);
+        }
+        m_tSpanSQID = UINT32_MAX;
+        if (!bRead)
             _Fail("GetByID", "Record lies beyond the end of its file!",
                   {"strFileName = " + _DatPath(tDatNum), ErrNum("tSQID = ", tSQID), ErrNum("tRecord = ", tRecord)});
         _CheckNeighbours(ac, tBefore, tAfter, tSQID);
         std::memcpy(p, ac + tBefore * tSize, tSize);
+        std::memcpy(m_acSpan, ac, (tBefore + 1 + tAfter) * tSize);
+        m_tSpanSQID = tSQID;
+        m_tSpanBefore = tBefore;
     } else if (bEx && tSQID == m_tAheadSQID) {
         std::memcpy(p, m_acAhead, tSize);
     } else if (!_ReadDat(tDatNum, tOffset, p, tSize))
@@ -459,7 +476,7 @@ uint32_t CPeptideDatReaderBase::_MassBound(const char *szMethod, uint64_t tTarge
         const uint32_t tMass = _SampleMass(mid);
         if (tMass < tBelow || tMass > tAbove)
             _FailMassOrder(szMethod, static_cast<uint32_t>(mid * m_tSampleStep));
-        m_vcSampleKnown[mid] = 1;
+        m_vcSampleKnown[mid] = std::max(m_vcSampleKnown[mid], SAMPLE_KNOWN);
         if (fnAfter(tMass)) {
             hi = mid;
             tAbove = tMass;
@@ -475,12 +492,20 @@ uint32_t CPeptideDatReaderBase::_MassBound(const char *szMethod, uint64_t tTarge
     const uint32_t tCount = std::min<uint32_t>(m_tSampleStep, tNum - tFirst);
     if (m_tBucketFirst != tFirst) { // the upper bound mostly falls in the lower bound's bucket
         m_tBucketFirst = UINT32_MAX;
-        _ReadMassesFromFiles(tFirst, tCount, m_vtBucket);
-        // The bucket ascends up to the next sample (bisected above when there is one).
-        const uint32_t tNext = lo < m_vtMassSample.size() ? _SampleMass(lo) : UINT32_MAX;
-        for (uint32_t i = 0; i < tCount; ++i)
-            if ((i > 0 && m_vtBucket[i] < m_vtBucket[i - 1]) || m_vtBucket[i] > tNext)
-                _FailMassOrder(szMethod, tFirst + i);
+        if (m_pKeptMass && m_vcSampleKnown[b] == BUCKET_KEPT) {
+            m_vtBucket.assign(&m_pKeptMass[tFirst], &m_pKeptMass[tFirst] + tCount);
+        } else {
+            _ReadMassesFromFiles(tFirst, tCount, m_vtBucket);
+            // The bucket ascends up to the next sample (bisected above when there is one).
+            const uint32_t tNext = lo < m_vtMassSample.size() ? _SampleMass(lo) : UINT32_MAX;
+            for (uint32_t i = 0; i < tCount; ++i)
+                if ((i > 0 && m_vtBucket[i] < m_vtBucket[i - 1]) || m_vtBucket[i] > tNext)
+                    _FailMassOrder(szMethod, tFirst + i);
+            if (m_pKeptMass) {
+                std::copy(m_vtBucket.begin(), m_vtBucket.end(), &m_pKeptMass[tFirst]);
+                m_vcSampleKnown[b] = BUCKET_KEPT;
+            }
+        }
         m_tBucketFirst = tFirst;
     }
     return tFirst + static_cast<uint32_t>(std::partition_point(m_vtBucket.begin(), m_vtBucket.end(),
@@ -507,6 +532,9 @@ void CPeptideDatReaderBase::_PrepareMassSample()
     const size_t tSamples = (size_t(tNum) + m_tSampleStep - 1) / m_tSampleStep;
     m_vcSampleKnown.assign(tSamples, 0);
     m_vtMassSample.assign(tSamples, 0);
+    // Left uninitialised: only the buckets read are touched (4 bytes a peptide at most).
+    if (m_bKeepBuckets)
+        m_pKeptMass.reset(new uint32_t[tNum]);
 }
 
 void CPeptideDatReaderBase::_CheckNeighbours(const unsigned char *pSpan, uint32_t tBefore, uint32_t tAfter,

@@ -124,6 +124,9 @@ protected:
     uint32_t m_tSQID = 0;
     std::string m_strPrefix;
     bool m_bSQEX = false;
+    // Readers whose every file read is a system call keep the mass buckets
+    // their lookups read (see m_pKeptMass).
+    bool m_bKeepBuckets = false;
 
 private:
     CIndexSettings m_settings;
@@ -183,6 +186,11 @@ private:
     // identifier takes it from here, so a walk still reads each record once.
     uint32_t m_tAheadSQID = UINT32_MAX;
     unsigned char m_acAhead[PEP_EX_RECORD_SIZE];
+    // The records read with the peptide read last (tBefore, it, tAfter): a
+    // walk's next read takes two of them from here and reads one.
+    uint32_t m_tSpanSQID = UINT32_MAX;
+    uint32_t m_tSpanBefore = 0;
+    unsigned char m_acSpan[3 * PEP_EX_RECORD_SIZE];
     double _Mass(uint32_t tMass) const;
     // Masses of identifiers [tFirst, tFirst + tCount), one read per dat file touched.
     void _ReadMassesFromFiles(uint32_t tFirst, uint32_t tCount, std::vector<uint32_t> &vtMass);
@@ -199,6 +207,9 @@ private:
     // samples and one bucket.
     std::vector<uint32_t> m_vtMassSample;
     std::vector<unsigned char> m_vcSampleKnown;
+    // Masses of the buckets read so far, for a reader whose reads are system
+    // calls (m_bKeepBuckets): a bucket is read and checked once.
+    std::unique_ptr<uint32_t[]> m_pKeptMass;
     std::vector<uint32_t> m_vtOne;
     uint32_t m_tSampleStep = 0;
     std::vector<uint32_t> m_vtBucket;
