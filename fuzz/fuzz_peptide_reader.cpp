@@ -219,8 +219,8 @@ void CheckList(const std::vector<uint32_t> &vtPro, const std::string &strBare, u
 
 // GetIDByMass's rule where it answers: an identifier of exactly the mass,
 // else one below the mass whose next lies above it (or is the last), else 0
-// with a mass above. The bucket it was found in ascends to the next sample,
-// so the answer and the next identifier are always in order. Over masses that
+// with a mass above. An answer found in a bucket (not above the mass) was
+// read with the next identifier: those two are in order. Over masses that
 // all ascend this is the whole rule (the largest below, 0 when all are above).
 void CheckIDByMass(uint32_t tMass, uint32_t tID, const std::vector<uint32_t> &vtMass)
 {
@@ -236,15 +236,15 @@ void CheckIDByMass(uint32_t tMass, uint32_t tID, const std::vector<uint32_t> &vt
     }
     if (tID >= tNum)
         fnFail("no such identifier");
-    if (tID + 1 < tNum && vtMass[tID + 1] < vtMass[tID])
-        fnFail("answered over masses out of order");
-    if (vtMass[tID] == tTarget)
-        return;
-    if (vtMass[tID] > tTarget) {
+    if (vtMass[tID] > tTarget) { // the first sample lies above: nothing else was read
         if (tID != 0)
             fnFail("its mass lies above the target");
         return;
     }
+    if (tID + 1 < tNum && vtMass[tID + 1] < vtMass[tID])
+        fnFail("answered over masses out of order");
+    if (vtMass[tID] == tTarget)
+        return;
     if (tID + 1 < tNum && vtMass[tID + 1] <= tTarget)
         fnFail("the next mass lies at or below the target");
 }
