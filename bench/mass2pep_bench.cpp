@@ -73,6 +73,19 @@ int Query(const std::string &strDir, const std::string &strMeta, int nQueries)
                     "window\n",
                     eType == PeptideIndex::Mass2pep_Reader_Map ? "mapped" : "disk", nQueries,
                     (t1 - t0) * 1e3 / nQueries, double(tIDs) / nQueries);
+        // The same windows through one open reader, as a search program asks them.
+        rng.seed(5);
+        std::unique_ptr<PeptideIndex::CMass2PepIndexReader> p(PeptideIndex::CMass2PepFactory().GetReader(eType));
+        p->Open(strDir, strMeta);
+        const double t2 = Now();
+        for (int q = 0; q < nQueries; ++q) {
+            const double lfMin = std::max(lfLow, 500.0) + (std::min(lfHigh, 3000.0) - 500.0) * (rng() / double(rng.max()));
+            std::vector<uint32_t> vtID;
+            p->GetPepIDByMass(lfMin, lfMin + 1.0, vtID);
+        }
+        const double t3 = Now();
+        std::printf("query %-6s %d windows of 1 Da: %.4f ms per window (one open reader)\n",
+                    eType == PeptideIndex::Mass2pep_Reader_Map ? "mapped" : "disk", nQueries, (t3 - t2) * 1e3 / nQueries);
     }
     return 0;
 }

@@ -13,7 +13,9 @@
 //    protein's flanks;
 //  - a protein list is non-empty, ascending, within the database and names
 //    proteins holding the peptide, its own protein first;
-//  - GetIDByMass follows its rule over the stored masses, which must ascend.
+//  - GetIDByMass follows its rule over the stored masses it answers from: the
+//    answer's and the next one's (a lookup reads only its bisection and one
+//    bucket, so masses out of order elsewhere need not fail it).
 // What no reader can see is let past where it is compared (see Agrees).
 #include <peptideindex/format/IndexFileNames.h>
 #include <peptideindex/common/MassUnit.h>
@@ -215,21 +217,36 @@ void CheckList(const std::vector<uint32_t> &vtPro, const std::string &strBare, u
     }
 }
 
-// GetIDByMass's rule over every stored mass: an identifier of exactly the
-// mass, else the largest below, 0 when all are above.
+// GetIDByMass's rule where it answers: an identifier of exactly the mass,
+// else one below the mass whose next lies above it (or is the last), else 0
+// with a mass above. An answer found in a bucket (not above the mass) was
+// read with the next identifier: those two are in order. Over masses that
+// all ascend this is the whole rule (the largest below, 0 when all are above).
 void CheckIDByMass(uint32_t tMass, uint32_t tID, const std::vector<uint32_t> &vtMass)
 {
-    for (size_t i = 1; i < vtMass.size(); ++i)
-        if (vtMass[i] < vtMass[i - 1])
-            fuzz::WrongAnswer("GetIDByMass answered over masses out of order");
     const uint64_t tTarget = uint64_t(tMass) * proteomics_sdk::MASS_MULTIPLIER;
-    uint32_t tWant = 0;
-    for (uint32_t i = 0; i < vtMass.size() && vtMass[i] <= tTarget; ++i)
-        tWant = i;
-    const bool bExact = tID < vtMass.size() && vtMass[tID] == tTarget;
-    if (!bExact && tID != tWant)
-        fuzz::WrongAnswer("GetIDByMass(" + std::to_string(tMass) + ") gave " + std::to_string(tID) + ", not " +
-                          std::to_string(tWant));
+    const size_t tNum = vtMass.size();
+    auto fnFail = [&](const std::string &strWhy) {
+        fuzz::WrongAnswer("GetIDByMass(" + std::to_string(tMass) + ") gave " + std::to_string(tID) + ": " + strWhy);
+    };
+    if (tNum == 0) {
+        if (tID != 0)
+            fnFail("an index without peptides answers 0");
+        return;
+    }
+    if (tID >= tNum)
+        fnFail("no such identifier");
+    if (vtMass[tID] > tTarget) { // the first sample lies above: nothing else was read
+        if (tID != 0)
+            fnFail("its mass lies above the target");
+        return;
+    }
+    if (tID + 1 < tNum && vtMass[tID + 1] < vtMass[tID])
+        fnFail("answered over masses out of order");
+    if (vtMass[tID] == tTarget)
+        return;
+    if (tID + 1 < tNum && vtMass[tID + 1] <= tTarget)
+        fnFail("the next mass lies at or below the target");
 }
 
 // Dat file of each identifier by the items' counts.

@@ -7,14 +7,17 @@
 
 namespace PeptideIndex {
 
-// Maps the mass-to-peptide files read-only for the length of one query and
-// looks into the mapped views; same results as the disk reader.
+// Maps the mass-to-peptide files read-only and looks into the mapped views;
+// same results as the disk reader. The pair of the dat file read last stays
+// mapped until the next query needs another one (or Close): a 1-Da window
+// reads a few entries, mapping and unmapping both files cost more.
 class WEIGHMAP_EXPORT CMMapMass2PepIndexReader : public CMass2PepReaderBase {
 public:
     CMMapMass2PepIndexReader();
 
 protected:
     std::unique_ptr<CMass2PepPair> _OpenPair(const CMass2PepFileNames &names) override;
+    bool _KeepsPair() const override { return true; }
 };
 
 } // namespace PeptideIndex

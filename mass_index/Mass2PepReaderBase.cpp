@@ -23,6 +23,8 @@ void CMass2PepReaderBase::Open(std::string strWorkPath, std::string strMetaName)
 {
     proteomics_sdk::GuardErrQuiet(m_szClass, "Open", "", "Unknown Error!", [&] {
         m_vtFirstID.clear();
+        m_pKeptPair.reset();
+        m_nKeptDat = -1;
         CMetaReader meta;
         meta.Load(strWorkPath, strMetaName);
         meta.CloseFile();
@@ -96,6 +98,8 @@ void CMass2PepReaderBase::Close()
     m_metaReader.CloseFile();
     m_metaReader = CMetaReader(); // a closed reader answers nothing
     m_vtFirstID.clear();
+    m_pKeptPair.reset();
+    m_nKeptDat = -1;
 }
 
 void CMass2PepReaderBase::GetPepIDByMass(double dfMinMass, double dfMaxMass, std::vector<uint32_t> &vtID)
@@ -131,9 +135,18 @@ void CMass2PepReaderBase::_OpenIDXFiles(int nMetaMin, int nMetaMax, uint32_t tMi
                                         std::vector<uint32_t> &vtID)
 {
     for (int d = nMetaMin; d <= nMetaMax; ++d) {
-        std::unique_ptr<CMass2PepPair> pPair = _OpenPair(_FileNames(d));
+        std::unique_ptr<CMass2PepPair> pPair;
+        if (d == m_nKeptDat)
+            pPair = std::move(m_pKeptPair);
+        else
+            pPair = _OpenPair(_FileNames(d));
+        m_nKeptDat = -1; // a failure below keeps nothing
         _CheckPairCounts(*pPair, d);
         _GetIDs(*pPair, d, tMin, tMax, vtID);
+        if (_KeepsPair()) {
+            m_pKeptPair = std::move(pPair);
+            m_nKeptDat = d;
+        }
     }
 }
 

@@ -52,6 +52,10 @@ protected:
     void _CheckPairCounts(const CMass2PepPair &pair, int nDat) const;
     // Opens the pair of dat file n; fails with the reader's open failures.
     virtual std::unique_ptr<CMass2PepPair> _OpenPair(const CMass2PepFileNames &names) = 0;
+    // Whether the pair of the last dat file a query read stays open for the
+    // next query (until Close or Open): a reader whose opening costs more
+    // than a window's reads says so.
+    virtual bool _KeepsPair() const { return false; }
     CMass2PepFileNames _FileNames(int nDat) const;
 
     [[noreturn]] void _Fail(const char *szMethod, const char *szDetail, const std::vector<std::string> &vstrInfo = {},
@@ -59,6 +63,8 @@ protected:
 
     CMetaReader m_metaReader;
     std::vector<uint32_t> m_vtFirstID; // per dat file, its first peptide identifier
+    std::unique_ptr<CMass2PepPair> m_pKeptPair; // see _KeepsPair
+    int m_nKeptDat = -1;
     const char *m_szClass;
 };
 

@@ -2,8 +2,8 @@
 #define PEPTIDEINDEX_FRESHPAGES_H
 
 // Fresh memory for the record buffers: on virtual machines a page touched for the
-// first time is costly, so with threads a large buffer is faulted in on all of
-// them at once. Plain pages: 2-MB pages were no faster at the median and at times
+// first time is costly, so a large buffer is faulted in by one call per thread
+// (one call on one thread: 85 MB in 0.15-0.19 s against 0.26-0.34 s page by page). Plain pages: 2-MB pages were no faster at the median and at times
 // many times slower to fault in (a whole huge page backed by the host at once).
 
 #include <algorithm>
@@ -15,15 +15,20 @@
 
 namespace PeptideIndex {
 
-// Faults the pages of [p, p + tBytes) in on tThreads threads at once (a hint:
-// nothing changes where it is refused).
+// Faults the pages of [p, p + tBytes) in on tThreads threads at once, or with
+// one call for one thread (a hint: where the kernel refuses it, the pages are
+// faulted in one by one when first written, as without it).
 inline void PrefaultOnThreads(void *p, size_t tBytes, unsigned tThreads)
 {
     const uintptr_t PAGE = 4096;
     const uintptr_t tBegin = (reinterpret_cast<uintptr_t>(p) + PAGE - 1) & ~(PAGE - 1);
     const uintptr_t tEnd = (reinterpret_cast<uintptr_t>(p) + tBytes) & ~(PAGE - 1);
-    if (tThreads < 2 || tEnd <= tBegin)
+    if (tEnd <= tBegin)
         return;
+    if (tThreads < 2) {
+        madvise(reinterpret_cast<void *>(tBegin), tEnd - tBegin, MADV_POPULATE_WRITE);
+        return;
+    }
     const uintptr_t tShare = ((tEnd - tBegin) / tThreads + PAGE - 1) & ~(PAGE - 1);
     std::vector<std::thread> vThreads;
     for (uintptr_t t = tBegin; t < tEnd; t += tShare)

@@ -11,7 +11,7 @@ using proteomics_sdk::ErrNum;
 
 CDiskPeptideDatReader::CDiskPeptideDatReader() : CPeptideDatReaderBase("CDiskPeptideDatReader", false)
 {
-    m_bKeepMasses = true;
+    m_bKeepBuckets = true;
 }
 
 CDiskPeptideDatReader::~CDiskPeptideDatReader() = default;

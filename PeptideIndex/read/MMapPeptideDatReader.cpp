@@ -68,14 +68,6 @@ bool CMMapPeptideDatReader::_ReadDat(uint32_t tDatNum, uint64_t tOffset, unsigne
     return m_datMap.CopyOut(tOffset, p, tSize);
 }
 
-const unsigned char *CMMapPeptideDatReader::_ViewDat(uint32_t tDatNum, size_t &tSize)
-{
-    MapDatFile(tDatNum);
-    m_tCurDatNum = tDatNum;
-    tSize = m_datMap.Size();
-    return m_datMap.Data();
-}
-
 bool CMMapPeptideDatReader::GetByID(_PEP_INFO &stPep, uint32_t tSQID)
 {
     auto fnContext = [&](CErrInfo &err) { err.Append(ErrNum("tSQID = ", tSQID)); };

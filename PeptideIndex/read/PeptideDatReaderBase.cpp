@@ -34,8 +34,8 @@ constexpr uint32_t LIST_SLICE = 4096;
 // Mass sample for GetIDByMass: one mass per 32 identifiers, at most ~1M samples.
 constexpr uint32_t SAMPLE_STEP = 32;
 constexpr uint32_t MAX_SAMPLES = 1u << 20;
-// Masses are read in chunks of this many identifiers when all are read.
-constexpr uint32_t MASS_CHUNK = 1u << 16;
+// m_vcSampleKnown: sample read and checked; and its bucket kept (m_pKeptMass).
+constexpr unsigned char SAMPLE_KNOWN = 1, BUCKET_KEPT = 2;
 
 // Whether the tHay bytes at pHay hold the tPep bytes at pPep (tPep > 0). Runs
 // per list entry: blocks of 16 positions are screened on the peptide's first
@@ -124,8 +124,8 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
     GuardErr(m_szClass, "Open", "", UNKNOWN, fnContext, [&] {
         Close();
         m_vtMassSample.clear();
-        m_vtAllMass.clear();
-        m_vtAllMass.shrink_to_fit();
+        m_vcSampleKnown.clear();
+        m_pKeptMass.reset();
         m_bSQEX = bSQEX;
         m_metaReader.Load(strWorkPath, strMetaName);
         m_metaReader.CloseFile(); // head and items are in memory; the handle is not needed
@@ -165,6 +165,7 @@ void CPeptideDatReaderBase::Close()
     _CloseFiles();
     m_tLastSQID = UINT32_MAX;
     m_tAheadSQID = UINT32_MAX;
+    m_tSpanSQID = UINT32_MAX;
     m_bOpen = false;
 }
 
@@ -190,7 +191,8 @@ uint32_t CPeptideDatReaderBase::_Locate(uint32_t tSQID, uint32_t &tRecord) const
           {ErrNum("tSQID = ", tSQID), ErrNum("tIdxNum = ", m_metaReader.GetMetaHead().tIdxNum)});
 }
 
-void CPeptideDatReaderBase::_ReadRecord(const char *szFamily, bool bEx, uint32_t tSQID, unsigned char *p)
+void CPeptideDatReaderBase::_ReadRecord(const char *szFamily, bool bEx, uint32_t tSQID, unsigned char *p,
+                                        bool bNeighbours)
 {
     if (!m_bOpen)
         _Fail("GetByID", "Reader is not open!", {ErrNum("tSQID = ", tSQID)});
@@ -201,7 +203,31 @@ void CPeptideDatReaderBase::_ReadRecord(const char *szFamily, bool bEx, uint32_t
     const uint32_t tDatNum = _Locate(tSQID, tRecord);
     const size_t tSize = bEx ? _GetstPep2ProSize() : _GetstPepSize();
     const uint64_t tOffset = bEx ? _GetPep2ProPosByID(tRecord) : _GetPepPosByID(tRecord);
-    if (bEx && tSQID == m_tAheadSQID) {
+    if (bNeighbours) {
+        // One read of the record and those beside it in its file: a peptide is
+        // returned only from a record whose mass lies between theirs.
+        const uint32_t tBefore = tRecord > 0 ? 1 : 0;
+        const uint32_t tAfter = tRecord + 1 < m_metaReader.GetMetaItems()[tDatNum].tUniquePepSQNum ? 1 : 0;
+        unsigned char ac[3 * PEP_EX_RECORD_SIZE];
+        bool bRead = false;
+        if (tBefore && m_tSpanSQID != UINT32_MAX && tSQID == m_tSpanSQID + 1) {
+            // A walk: this record and the one before came with the previous
+            // read; only the next is read, where the last read ended.
+            std::memcpy(ac, m_acSpan + m_tSpanBefore * tSize, 2 * tSize);
+            bRead = !tAfter || _ReadDat(tDatNum, tOffset + tSize, ac + 2 * tSize, tSize);
+        } else {
+            bRead = _ReadDat(tDatNum, tOffset - tBefore * tSize, ac, (tBefore + 1 + tAfter) * tSize);
+        }
+        m_tSpanSQID = UINT32_MAX;
+        if (!bRead)
+            _Fail("GetByID", "Record lies beyond the end of its file!",
+                  {"strFileName = " + _DatPath(tDatNum), ErrNum("tSQID = ", tSQID), ErrNum("tRecord = ", tRecord)});
+        _CheckNeighbours(ac, tBefore, tAfter, tSQID);
+        std::memcpy(p, ac + tBefore * tSize, tSize);
+        std::memcpy(m_acSpan, ac, (tBefore + 1 + tAfter) * tSize);
+        m_tSpanSQID = tSQID;
+        m_tSpanBefore = tBefore;
+    } else if (bEx && tSQID == m_tAheadSQID) {
         std::memcpy(p, m_acAhead, tSize);
     } else if (!_ReadDat(tDatNum, tOffset, p, tSize))
         _Fail("GetByID", "Record lies beyond the end of its file!",
@@ -334,9 +360,10 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ &stPep, uint32_t tSQID)
     }
     auto fnContext = [&](CErrInfo &err) { err.Append(ErrNum("tSQID = ", tSQID)); };
     return GuardErr(m_szClass, "GetByID", "PEP_SQ", "Caught an unkown exception(PEP_SQ)!", fnContext, [&] {
+        unsigned char ac[PEP_RECORD_SIZE];
+        _ReadRecord("PEP_INFO", false, tSQID, ac, true);
         _PEP_INFO stInfo;
-        GetByID(stInfo, tSQID);
-        _CheckMassOrder();
+        DecodePepInfo(ac, stInfo);
         // The fetch refuses residues that cross a protein's end; an empty peptide it would return.
         if (stInfo.cLen == 0)
             _Fail("GetByID", "Peptide of length 0!", {ErrNum("tPos = ", stInfo.tPos)});
@@ -361,9 +388,10 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ_EX &stPep, uint32_t tSQID)
     auto fnContext = [&](CErrInfo &err) { err.Append(ErrNum("tSQID = ", tSQID)); };
     return GuardErr(m_szClass, "GetByID", "PEP_SQ_EX", "Caught an unkown exception(PEP_SQ_EX)!", fnContext, [&] {
         m_tLastSQID = UINT32_MAX;
+        unsigned char ac[PEP_EX_RECORD_SIZE];
+        _ReadRecord("PEP_INFO_EX", true, tSQID, ac, true);
         _PEP_INFO_EX stInfo;
-        GetByID(stInfo, tSQID);
-        _CheckMassOrder();
+        DecodePepInfoEx(ac, stInfo);
         const size_t tSQPos = _CheckRecord(stInfo);
         _CheckLength(stInfo.tPos, stInfo.cLen, stInfo.cMiss); // the mark is cleared here
         if (m_bSQEX)
@@ -406,31 +434,6 @@ bool CPeptideDatReaderBase::GetNext(_PEP_SQ_EX &stPep)
     return true;
 }
 
-void CPeptideDatReaderBase::_ReadMasses(uint32_t tFirst, uint32_t tCount, std::vector<uint32_t> &vtMass)
-{
-    if (!m_bKeepMasses) {
-        _ReadMassesFromFiles(tFirst, tCount, vtMass);
-        return;
-    }
-    if (m_vtAllMass.size() != _PepNum()) {
-        // Open matched the head's count to the files' sizes: this reserve is bounded by them.
-        std::vector<uint32_t> vtAll, vtChunk;
-        vtAll.reserve(_PepNum());
-        uint32_t tPrev = 0;
-        for (uint32_t id = 0; id < _PepNum(); id += MASS_CHUNK) {
-            _ReadMassesFromFiles(id, std::min(MASS_CHUNK, _PepNum() - id), vtChunk);
-            for (uint32_t tMass : vtChunk) {
-                if (tMass < tPrev)
-                    _FailMassOrder("GetIDByMass", static_cast<uint32_t>(vtAll.size()));
-                tPrev = tMass;
-                vtAll.push_back(tMass);
-            }
-        }
-        m_vtAllMass.swap(vtAll);
-    }
-    vtMass.assign(m_vtAllMass.begin() + tFirst, m_vtAllMass.begin() + tFirst + tCount);
-}
-
 void CPeptideDatReaderBase::_ReadMassesFromFiles(uint32_t tFirst, uint32_t tCount, std::vector<uint32_t> &vtMass)
 {
     vtMass.clear();
@@ -449,22 +452,60 @@ void CPeptideDatReaderBase::_ReadMassesFromFiles(uint32_t tFirst, uint32_t tCoun
     }
 }
 
-uint32_t CPeptideDatReaderBase::_MassBound(uint64_t tTarget, bool bUpper)
+uint32_t CPeptideDatReaderBase::_SampleMass(size_t s)
+{
+    if (!m_vcSampleKnown[s]) {
+        _ReadMassesFromFiles(static_cast<uint32_t>(s * m_tSampleStep), 1, m_vtOne);
+        m_vtMassSample[s] = m_vtOne[0];
+    }
+    return m_vtMassSample[s];
+}
+
+uint32_t CPeptideDatReaderBase::_MassBound(const char *szMethod, uint64_t tTarget, bool bUpper)
 {
     const uint32_t tNum = _PepNum();
     auto fnAfter = [&](uint32_t tMass) { return bUpper ? tMass > tTarget : tMass >= tTarget; };
-    // Bucket b holds identifiers [b * step, (b + 1) * step); its first mass is sample b.
-    size_t b = std::partition_point(m_vtMassSample.begin(), m_vtMassSample.end(),
-                                    [&](uint32_t tMass) { return !fnAfter(tMass); }) -
-               m_vtMassSample.begin();
-    if (b == 0)
+    // Bucket b holds identifiers [b * step, (b + 1) * step); its first mass is
+    // sample b. Every probe must lie between the two that bracket it: the
+    // probes of all lookups are one bisection tree's paths, so the samples
+    // read so far ascend and a bisection over them is right.
+    size_t lo = 0, hi = m_vtMassSample.size();
+    uint32_t tBelow = 0, tAbove = UINT32_MAX;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        const uint32_t tMass = _SampleMass(mid);
+        if (tMass < tBelow || tMass > tAbove)
+            _FailMassOrder(szMethod, static_cast<uint32_t>(mid * m_tSampleStep));
+        m_vcSampleKnown[mid] = std::max(m_vcSampleKnown[mid], SAMPLE_KNOWN);
+        if (fnAfter(tMass)) {
+            hi = mid;
+            tAbove = tMass;
+        } else {
+            lo = mid + 1;
+            tBelow = tMass;
+        }
+    }
+    if (lo == 0)
         return 0;
-    --b; // the bound lies after sample b, within bucket b or right at its end
+    const size_t b = lo - 1; // the bound lies after sample b, within bucket b or right at its end
     const uint32_t tFirst = static_cast<uint32_t>(b * m_tSampleStep);
     const uint32_t tCount = std::min<uint32_t>(m_tSampleStep, tNum - tFirst);
     if (m_tBucketFirst != tFirst) { // the upper bound mostly falls in the lower bound's bucket
         m_tBucketFirst = UINT32_MAX;
-        _ReadMasses(tFirst, tCount, m_vtBucket);
+        if (m_pKeptMass && m_vcSampleKnown[b] == BUCKET_KEPT) {
+            m_vtBucket.assign(&m_pKeptMass[tFirst], &m_pKeptMass[tFirst] + tCount);
+        } else {
+            _ReadMassesFromFiles(tFirst, tCount, m_vtBucket);
+            // The bucket ascends up to the next sample (bisected above when there is one).
+            const uint32_t tNext = lo < m_vtMassSample.size() ? _SampleMass(lo) : UINT32_MAX;
+            for (uint32_t i = 0; i < tCount; ++i)
+                if ((i > 0 && m_vtBucket[i] < m_vtBucket[i - 1]) || m_vtBucket[i] > tNext)
+                    _FailMassOrder(szMethod, tFirst + i);
+            if (m_pKeptMass) {
+                std::copy(m_vtBucket.begin(), m_vtBucket.end(), &m_pKeptMass[tFirst]);
+                m_vcSampleKnown[b] = BUCKET_KEPT;
+            }
+        }
         m_tBucketFirst = tFirst;
     }
     return tFirst + static_cast<uint32_t>(std::partition_point(m_vtBucket.begin(), m_vtBucket.end(),
@@ -480,59 +521,29 @@ void CPeptideDatReaderBase::_FailMassOrder(const char *szMethod, uint32_t tSQID)
           {"strFileName = " + _DatPath(tDatNum), ErrNum("tSQID = ", tSQID), ErrNum("tRecord = ", tRecord)});
 }
 
-void CPeptideDatReaderBase::_BuildMassSample(const char *szMethod, bool bKeep)
+void CPeptideDatReaderBase::_PrepareMassSample()
 {
+    if (!m_vtMassSample.empty())
+        return;
+    // Sized only: a sample is read when a bisection first reaches it, so a
+    // lookup reads about log2(N / step) masses and one bucket, not the files.
     const uint32_t tNum = _PepNum();
-    const uint32_t tStep = std::max<uint32_t>(SAMPLE_STEP, tNum / MAX_SAMPLES + 1);
-    // Built aside and kept only whole: a failure leaves no sample to answer from.
-    std::vector<uint32_t> vtSample;
-    vtSample.reserve(tNum / tStep + 1);
-    if (bKeep && m_bKeepMasses) {
-        std::vector<uint32_t> vtOne;
-        _ReadMasses(0, 1, vtOne); // loads every mass, checking their order
-        for (uint64_t id = 0; id < tNum; id += tStep)
-            vtSample.push_back(m_vtAllMass[id]);
-    } else {
-        // A bisection is only right over ascending masses, so all are read
-        // once here, a comparison each, not only the sampled ones.
-        uint32_t tID = 0, tPrev = 0, tUntilSample = 0;
-        auto fnMass = [&](uint32_t tMass) {
-            if (tMass < tPrev)
-                _FailMassOrder(szMethod, tID);
-            tPrev = tMass;
-            if (tUntilSample-- == 0) {
-                vtSample.push_back(tMass);
-                tUntilSample = tStep - 1;
-            }
-            ++tID;
-        };
-        std::vector<uint32_t> vtChunk;
-        const std::vector<_META_ITEM> &vstItems = m_metaReader.GetMetaItems();
-        for (uint32_t tDatNum = 0; tDatNum < vstItems.size(); ++tDatNum) {
-            const uint32_t tCount = vstItems[tDatNum].tUniquePepSQNum;
-            size_t tSize = 0;
-            const unsigned char *p = tCount ? _ViewDat(tDatNum, tSize) : nullptr;
-            if (p && tSize / _RecordSize() >= tCount) {
-                for (uint32_t k = 0; k < tCount; ++k)
-                    fnMass(GetU32LE(p + size_t(k) * _RecordSize())); // tMass leads the record
-                continue;
-            }
-            for (uint32_t k = 0; k < tCount; k += MASS_CHUNK) {
-                _ReadMassesFromFiles(tID, std::min(MASS_CHUNK, tCount - k), vtChunk);
-                for (uint32_t tMass : vtChunk)
-                    fnMass(tMass);
-            }
-        }
-    }
-    m_tSampleStep = tStep;
-    m_vtMassSample.swap(vtSample);
+    m_tSampleStep = std::max<uint32_t>(SAMPLE_STEP, tNum / MAX_SAMPLES + 1);
+    const size_t tSamples = (size_t(tNum) + m_tSampleStep - 1) / m_tSampleStep;
+    m_vcSampleKnown.assign(tSamples, 0);
+    m_vtMassSample.assign(tSamples, 0);
+    // Left uninitialised: only the buckets read are touched (4 bytes a peptide at most).
+    if (m_bKeepBuckets)
+        m_pKeptMass.reset(new uint32_t[tNum]);
 }
 
-void CPeptideDatReaderBase::_CheckMassOrder()
+void CPeptideDatReaderBase::_CheckNeighbours(const unsigned char *pSpan, uint32_t tBefore, uint32_t tAfter,
+                                             uint32_t tSQID) const
 {
-    // Once per Open, as the first lookup does (without keeping every mass).
-    if (m_vtMassSample.empty())
-        _BuildMassSample("GetByID", false);
+    const size_t tRec = _RecordSize();
+    const uint32_t tMass = GetU32LE(pSpan + tBefore * tRec); // tMass leads the record
+    if ((tBefore && GetU32LE(pSpan) > tMass) || (tAfter && GetU32LE(pSpan + (tBefore + 1) * tRec) < tMass))
+        _FailMassOrder("GetByID", tSQID);
 }
 
 uint32_t CPeptideDatReaderBase::GetIDByMass(uint32_t tMass)
@@ -546,15 +557,14 @@ uint32_t CPeptideDatReaderBase::GetIDByMass(uint32_t tMass)
         _Fail("GetIDByMass", "Reader is not open!", {});
     if (!m_metaReader.GetMetaHead().bPep2Pro)
         _Fail("GetIDByMass", "Record kind does not match the index!", {"bPep2Pro = 0"});
-    if (m_vtMassSample.empty())
-        _BuildMassSample("GetIDByMass", true);
+    _PrepareMassSample();
     // Identifiers [tLower, tUpper) hold the target mass. The binary search
     // below is replayed on identifiers alone: mass(mid) < target exactly when
     // mid < tLower, equal when mid < tUpper. It returns what probing the
     // records would, without reading them.
     m_tBucketFirst = UINT32_MAX;
-    const uint32_t tLower = _MassBound(tTarget, false);
-    const uint32_t tUpper = tLower < tNum ? _MassBound(tTarget, true) : tNum;
+    const uint32_t tLower = _MassBound("GetIDByMass", tTarget, false);
+    const uint32_t tUpper = tLower < tNum ? _MassBound("GetIDByMass", tTarget, true) : tNum;
     auto fnCompare = [&](int64_t id) { return id < tLower ? -1 : (id < tUpper ? 0 : 1); };
     if (fnCompare(0) > 0)
         return 0;
@@ -586,11 +596,10 @@ void CPeptideDatReaderBase::GetIDRangeByMass(uint64_t tLow, uint64_t tHigh, uint
         _Fail("GetIDRangeByMass", "Record kind does not match the index!", {"bPep2Pro = 0"});
     if (_PepNum() == 0 || tLow > tHigh)
         return;
-    if (m_vtMassSample.empty())
-        _BuildMassSample("GetIDRangeByMass", true);
+    _PrepareMassSample();
     m_tBucketFirst = UINT32_MAX;
-    tFirst = _MassBound(tLow, false);
-    tEnd = std::max(tFirst, _MassBound(tHigh, true));
+    tFirst = _MassBound("GetIDRangeByMass", tLow, false);
+    tEnd = std::max(tFirst, _MassBound("GetIDRangeByMass", tHigh, true));
 }
 
 void CPeptideDatReaderBase::_CheckListHolds(const std::vector<uint32_t> &vtList) const

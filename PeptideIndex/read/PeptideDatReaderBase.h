@@ -45,8 +45,10 @@ namespace PeptideIndex {
 //  - A protein list is non-empty, strictly ascending and within the database;
 //    asked for the peptide read last, it lies where that record's list lies
 //    and names the peptide's protein and only proteins holding it.
-//  - GetIDByMass and the peptide reads (_PEP_SQ, _PEP_SQ_EX) fail on an index
-//    whose masses do not ascend (all are read once, on the first of them after Open).
+//  - Masses are checked where they are read, not all at Open: GetIDByMass and
+//    GetIDRangeByMass fail when the masses their bisection and window read do
+//    not ascend, the peptide reads (_PEP_SQ, _PEP_SQ_EX) when the record's
+//    mass does not lie between its neighbours' in its file.
 class CPeptideDatReaderBase : public CRandomPeptideReader {
 public:
     ~CPeptideDatReaderBase() override;
@@ -107,9 +109,6 @@ protected:
     virtual bool _ReadPep2Pro(uint64_t tOffset, unsigned char *p, size_t tSize) = 0;
     // Byte size of the current protein-list file.
     virtual uint64_t _Pep2ProSize() const = 0;
-    // The whole records file of tDatNum in memory (tSize bytes, valid until the
-    // next read), or nullptr for a reader that reaches it by reads only.
-    virtual const unsigned char *_ViewDat(uint32_t, size_t &) { return nullptr; }
 
     std::string _DatPath(uint32_t tDatNum) const;
     // The records file of tDatNum, open for reading; fails at Open unless it
@@ -125,10 +124,9 @@ protected:
     uint32_t m_tSQID = 0;
     std::string m_strPrefix;
     bool m_bSQEX = false;
-    // Readers whose every file read is a system call keep all masses in memory
-    // (4 bytes per peptide, loaded on the first GetIDByMass after Open), so a
-    // lookup reads no file.
-    bool m_bKeepMasses = false;
+    // Readers whose every file read is a system call keep the mass buckets
+    // their lookups read (see m_pKeptMass).
+    bool m_bKeepBuckets = false;
 
 private:
     CIndexSettings m_settings;
@@ -158,7 +156,11 @@ private:
     void _Diagnose(const char *szWhat, uint32_t tSQID) const;
     // Dat file and record number of a valid identifier.
     uint32_t _Locate(uint32_t tSQID, uint32_t &tRecord) const;
-    void _ReadRecord(const char *szFamily, bool bEx, uint32_t tSQID, unsigned char *p);
+    // bNeighbours: read with the records beside it in its file, failing unless
+    // its mass lies between theirs.
+    void _ReadRecord(const char *szFamily, bool bEx, uint32_t tSQID, unsigned char *p, bool bNeighbours = false);
+    // pSpan: tBefore (0 or 1) records, the one read, tAfter (0 or 1) records.
+    void _CheckNeighbours(const unsigned char *pSpan, uint32_t tBefore, uint32_t tAfter, uint32_t tSQID) const;
     // Fails unless an extended record describes a peptide of its protein in the
     // dat file it was read from; returns the protein's GetProteinSQPos.
     size_t _CheckRecord(const _PEP_INFO_EX &stInfo) const;
@@ -171,9 +173,6 @@ private:
     void _CheckListPlace(uint64_t tPos, uint64_t tEnd);
     [[noreturn]] void _FailMassOrder(const char *szMethod, uint32_t tSQID) const;
     size_t _RecordSize() const { return m_metaReader.GetMetaHead().bPep2Pro ? PEP_EX_RECORD_SIZE : PEP_RECORD_SIZE; }
-    // A record moved, or replaced by another peptide's, mostly breaks the mass
-    // order: a peptide is returned only from an index whose masses ascend.
-    void _CheckMassOrder();
     // Per protein of the source: its first residue's position and the end of
     // its residues, taken once at Open so a record check calls nothing.
     void _LoadProteinBounds();
@@ -187,22 +186,31 @@ private:
     // identifier takes it from here, so a walk still reads each record once.
     uint32_t m_tAheadSQID = UINT32_MAX;
     unsigned char m_acAhead[PEP_EX_RECORD_SIZE];
+    // The records read with the peptide read last (tBefore, it, tAfter): a
+    // walk's next read takes two of them from here and reads one.
+    uint32_t m_tSpanSQID = UINT32_MAX;
+    uint32_t m_tSpanBefore = 0;
+    unsigned char m_acSpan[3 * PEP_EX_RECORD_SIZE];
     double _Mass(uint32_t tMass) const;
-    // Masses of identifiers [tFirst, tFirst + tCount): from m_vtAllMass when
-    // the reader keeps masses, else one read per dat file touched.
-    void _ReadMasses(uint32_t tFirst, uint32_t tCount, std::vector<uint32_t> &vtMass);
+    // Masses of identifiers [tFirst, tFirst + tCount), one read per dat file touched.
     void _ReadMassesFromFiles(uint32_t tFirst, uint32_t tCount, std::vector<uint32_t> &vtMass);
-    std::vector<uint32_t> m_vtAllMass;
-    // First identifier whose mass is >= tTarget (bUpper: > tTarget), or the peptide count.
-    uint32_t _MassBound(uint64_t tTarget, bool bUpper);
-    // Reads every mass once, failing unless they ascend, and keeps every
-    // m_tSampleStep-th (bKeep: and all of them, for a reader that keeps masses).
-    void _BuildMassSample(const char *szMethod, bool bKeep);
+    // First identifier whose mass is >= tTarget (bUpper: > tTarget), or the
+    // peptide count; fails as szMethod when the masses it reads do not ascend.
+    uint32_t _MassBound(const char *szMethod, uint64_t tTarget, bool bUpper);
+    // Sizes the sample on the first lookup after Open.
+    void _PrepareMassSample();
+    // Sample s's mass, read on first use (marked known by the bisection once checked).
+    uint32_t _SampleMass(size_t s);
 
-    // Every m_tSampleStep-th mass, built on the first GetIDByMass after Open; it
-    // narrows a lookup to one bucket so a lookup costs one read, not ~log2(N).
-    // Building it checks that all masses ascend.
+    // Every m_tSampleStep-th mass, read as bisections reach it and kept: the
+    // upper levels are shared by all lookups, so a lookup mostly reads a few
+    // samples and one bucket.
     std::vector<uint32_t> m_vtMassSample;
+    std::vector<unsigned char> m_vcSampleKnown;
+    // Masses of the buckets read so far, for a reader whose reads are system
+    // calls (m_bKeepBuckets): a bucket is read and checked once.
+    std::unique_ptr<uint32_t[]> m_pKeptMass;
+    std::vector<uint32_t> m_vtOne;
     uint32_t m_tSampleStep = 0;
     std::vector<uint32_t> m_vtBucket;
     uint32_t m_tBucketFirst = UINT32_MAX; // first identifier of m_vtBucket within one lookup

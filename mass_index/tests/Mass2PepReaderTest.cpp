@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -80,6 +81,33 @@ TEST_P(Mass2PepReader, WindowsTable)
     std::vector<uint32_t> vtID = {99};
     pReader->GetPepIDByMass(-INFINITY, INFINITY, vtID);
     EXPECT_TRUE(vtID.empty());
+}
+
+// One reader opened on two indexes in turn, each asked twice for the same dat
+// file: the second index answers from its own files, not from those the
+// first query left open.
+TEST_P(Mass2PepReader, ReopenedReaderAnswersFromTheNewIndex)
+{
+    CScratchDir dir(CScratchDir::ECwd::Enter);
+    const uint32_t k = 100000;
+    std::filesystem::create_directories(dir.Dir() + "a");
+    std::filesystem::create_directories(dir.Dir() + "b");
+    const std::string strMetaA = WriteMass2PepIndex(dir.Dir() + "a/", {{{500 * k, 700 * k}, 0, 1000 * k}});
+    const std::string strMetaB =
+        WriteMass2PepIndex(dir.Dir() + "b/", {{{300 * k, 500 * k, 500 * k, 700 * k}, 0, 1000 * k}});
+    std::unique_ptr<CMass2PepIndexReader> p(PeptideIndex::CMass2PepFactory().GetReader(GetParam()));
+    const struct {
+        std::string strDir, strMeta;
+        std::vector<uint32_t> vtExpect;
+    } aIndexes[] = {{dir.Dir() + "a/", strMetaA, {0, 1}}, {dir.Dir() + "b/", strMetaB, {1, 3}}, {dir.Dir() + "a/", strMetaA, {0, 1}}};
+    for (const auto &ix : aIndexes) {
+        p->Open(ix.strDir, ix.strMeta);
+        for (int i = 0; i < 2; ++i) {
+            std::vector<uint32_t> vtID;
+            p->GetPepIDByMass(400, 800, vtID);
+            EXPECT_EQ(vtID, ix.vtExpect) << ix.strDir;
+        }
+    }
 }
 
 TEST_P(Mass2PepReader, BisectionEqualsAScanOfEveryEntry)

@@ -454,21 +454,18 @@ TEST_P(ReaderTest, MissingListFileFailsNamingIt)
     EXPECT_EQ((std::vector<uint32_t>{0, 2}), vt);
 }
 
-TEST_P(ReaderTest, DatFileShorterThanItsItemFailsOnlyPastTheCut)
+TEST_P(ReaderTest, DatFileShorterThanItsItemFailsOnlyAtTheCut)
 {
     // Dat 1 keeps 2 of its 5 records and a half, cut after Open (which refuses
-    // such a file) and after the first read (which reads every mass once, and
-    // fails on a file cut before it).
+    // such a file). A peptide is read with the records beside it, so the last
+    // whole record (id 4) fails with those past the cut.
     auto p = Opened();
     _PEP_SQ_EX st;
     ASSERT_TRUE(p->GetByID(st, 0));
     fs::resize_file(m_w.strStem + "1.pep.ex.dat", 19 * 2 + 10);
-    // The mapped reader mapped dat 1 last while reading the masses: a file cut
-    // under a live mapping is not what this is about, so dat 0 is read again first.
-    ASSERT_TRUE(p->GetByID(st, 0));
-    ASSERT_TRUE(p->GetByID(st, 4));
-    EXPECT_EQ(m_w.vExpect[4].strSQ, st.strSQ);
-    for (uint32_t id : {5u, 7u}) {
+    ASSERT_TRUE(p->GetByID(st, 3));
+    EXPECT_EQ(m_w.vExpect[3].strSQ, st.strSQ);
+    for (uint32_t id : {4u, 5u, 7u}) {
         const std::string strErr = CatchFailure([&] { p->GetByID(st, id); }).strWhat;
         EXPECT_TRUE(Contains(strErr, "Record lies beyond the end of its file!")) << strErr;
         EXPECT_TRUE(Contains(strErr, "strFileName = " + m_w.strStem + "1.pep.ex.dat")) << strErr;
@@ -476,11 +473,11 @@ TEST_P(ReaderTest, DatFileShorterThanItsItemFailsOnlyPastTheCut)
             << strErr;
     }
     // GetNext wraps the same failure and does not advance.
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(p->GetNext(st));
     const std::string strErr = CatchFailure([&] { p->GetNext(st); }).strWhat;
-    EXPECT_TRUE(Contains(strErr, "\t  at " + Cls() + "::GetNext() PEP_SQ_EX\n\t\t  m_tSQID = 5\n")) << strErr;
-    EXPECT_EQ(5u, p->GetCurrentID());
+    EXPECT_TRUE(Contains(strErr, "\t  at " + Cls() + "::GetNext() PEP_SQ_EX\n\t\t  m_tSQID = 4\n")) << strErr;
+    EXPECT_EQ(4u, p->GetCurrentID());
 }
 
 TEST_P(ReaderTest, RecordFamilyMustMatchTheIndex)

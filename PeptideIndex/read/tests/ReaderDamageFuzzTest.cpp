@@ -55,6 +55,8 @@ struct CCase {
     EProbe eProbe;
     uint32_t tSQID = 0;
     bool bSQEX = false;
+    // EProbe::Lookup: the masses asked (every one must fail).
+    std::vector<uint32_t> vtMasses = {400, 800, 900, 1200, 3000};
 };
 
 void Apply(const std::string &strDir, const CEdit &edit)
@@ -87,7 +89,7 @@ std::string Answered(const CCase &c, PeptideFileType eType)
         strAnswer = "Open succeeded";
         if (c.eProbe == EProbe::Lookup) {
             // Each lookup on its own: one failing must not leave later ones answering.
-            for (uint32_t tMass : {400u, 800u, 900u, 1200u, 3000u}) {
+            for (uint32_t tMass : c.vtMasses) {
                 try {
                     strAnswer += ", GetIDByMass(" + std::to_string(tMass) + ") = " + std::to_string(pReader->GetIDByMass(tMass));
                 } catch (const std::runtime_error &) {
@@ -216,19 +218,22 @@ TEST(ReaderDamageFuzz, RecordsTheResiduesDoNotBearOutFail)
     ExpectClearFailures(vCases);
 }
 
-// Records out of mass order: lookups must fail rather than bisect them, and
-// peptides must not be read from them (the fuzzer's record 3 read as another
-// peptide, a valid one, of the same file).
+// Records out of mass order: lookups whose bisection or window reads them
+// must fail rather than bisect them, and peptides must not be read from them
+// or beside them (the fuzzer's record 3 read as another peptide, a valid one,
+// of the same file). Lookups of 800-1200 Da read the first 32 records; 400 and
+// 3000 Da read none of the damaged ones.
 TEST(ReaderDamageFuzz, RecordsOutOfMassOrderFail)
 {
     const std::string strFixture = std::string(SUITE_TESTDATA_DIR) + "/tiny_index/";
     const std::string strFirst = ReadFile(strFixture + EX_DAT0).substr(0, 19);
     const std::string strPepLast = ReadFile(strFixture + PEP_DAT0).substr(40, 10);
+    const std::vector<uint32_t> vtReading = {800, 900, 1200};
     std::vector<CCase> vCases;
     for (EProbe eProbe : {EProbe::Lookup, EProbe::Peptide}) {
         vCases.push_back({"record 0 of dat 0 copied over record 2 (masses 428, 459, 428, 513 Da)",
-                          {{EX_DAT0, 2 * 19, strFirst}}, eProbe, 2});
-        vCases.push_back({"first mass above the second", {{EX_DAT0, REC_MASS, U32(60000000)}}, eProbe, 2});
+                          {{EX_DAT0, 2 * 19, strFirst}}, eProbe, 2, false, vtReading});
+        vCases.push_back({"first mass above the second", {{EX_DAT0, REC_MASS, U32(60000000)}}, eProbe, 1, false, vtReading});
     }
     vCases.push_back({"peptide-only: record 4 copied over record 0", {{PEP_DAT0, 0, strPepLast}}, EProbe::Peptide, 0});
     ExpectClearFailures(vCases);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -325,22 +326,35 @@ TEST_F(ReaderFieldDamage, BothReadersRefuseOpenWithTheSameText)
     }
 }
 
-// A records file cut after Open (the sizes Open checked no longer hold): the
-// first lookup fails while reading the masses, and so does every later one;
-// none answers from what was read before the cut.
-TEST_F(ReaderFieldDamage, RecordsCutAfterOpenFailEveryLookup)
+// A records file cut after Open (the sizes Open checked no longer hold): a
+// lookup that reads past the cut fails, and so does the same lookup asked
+// again; one that reads only whole records gives the uncut index's answer.
+TEST_F(ReaderFieldDamage, RecordsCutAfterOpenFailLookupsReadingTheCut)
 {
     for (PeptideFileType eType : {Peptide_FileType_Index_Disk, Peptide_FileType_Index_Map}) {
         SCOPED_TRACE(eType == Peptide_FileType_Index_Map ? "mapped reader" : "disk reader");
         CScratchDir dir(CScratchDir::ECwd::Keep, "ReaderFieldDamageCut");
         std::filesystem::copy(s_pIndex->FsPath(), dir.FsPath(), std::filesystem::copy_options::recursive);
+        std::unique_ptr<CRandomPeptideReader> pRight(CPeptideRandomReaderFactory().GetPeptideReader(eType));
+        pRight->Open(s_pIndex->Dir(), META, false, ProteinIndex::Protein_Random_Index_Memory, false);
         std::unique_ptr<CRandomPeptideReader> p(CPeptideRandomReaderFactory().GetPeptideReader(eType));
         p->Open(dir.Dir(), META, false, ProteinIndex::Protein_Random_Index_Memory, false);
         const std::string strDat1 = dir.Dir() + "db.Trypsin.mono.1.pep.ex.dat";
         std::filesystem::resize_file(strDat1, std::filesystem::file_size(strDat1) / 2);
-        for (uint32_t tMass : LookupMasses()) {
-            SCOPED_TRACE(tMass);
-            EXPECT_TRUE(CatchFailure([&] { p->GetIDByMass(tMass); }).bThrown);
+        std::set<uint32_t> setFailed;
+        for (int nRound = 0; nRound < 2; ++nRound) {
+            for (uint32_t tMass : LookupMasses()) {
+                SCOPED_TRACE(tMass);
+                uint32_t tID = 0;
+                if (CatchFailure([&] { tID = p->GetIDByMass(tMass); }).bThrown) {
+                    if (nRound == 0)
+                        setFailed.insert(tMass);
+                    continue;
+                }
+                EXPECT_EQ(setFailed.count(tMass), 0u) << "answered when asked again";
+                EXPECT_EQ(tID, pRight->GetIDByMass(tMass));
+            }
         }
+        EXPECT_FALSE(setFailed.empty());
     }
 }
