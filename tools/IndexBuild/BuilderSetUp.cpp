@@ -1,6 +1,8 @@
 #include <peptideindex/tools/IndexBuild/BuilderSetUp.h>
 #include <peptideindex/format/IndexFileNames.h>
 #include <peptideindex/tools/common/LibraryErrors.h>
+#include <peptideindex/tools/IndexBuild/IndexStaging.h>
+#include <peptideindex/tools/IndexBuild/InterruptCleanup.h>
 #include <peptideindex/tools/IndexBuild/ModeNames.h>
 #include <peptideindex/chemistry/PepCalcFunc.h>
 
@@ -106,6 +108,17 @@ void MakeAlias(const std::string &strWorkDir, const std::string &strAlias, const
 }
 
 // The meta file name of the index this build writes.
+void StageBesideDatabase(const CBuildPlan &opt, std::string strFastaFile, std::unique_ptr<CInterruptCleanup> &pInterrupt,
+                         std::unique_ptr<CIndexStaging> &pStaging)
+{
+    if (!opt.strAlias.empty()) {
+        MakeAlias(opt.strWorkDir, opt.strAlias, strFastaFile);
+        strFastaFile = opt.strAlias;
+    }
+    pStaging = std::make_unique<CIndexStaging>(opt.strWorkDir, strFastaFile);
+    pInterrupt = std::make_unique<CInterruptCleanup>(pStaging->Dir());
+}
+
 std::string MetaName(const CBuildPlan &opt)
 {
     const bool bMono = opt.bPeptideOnly || opt.bMono;

@@ -6,7 +6,11 @@
 #include <peptideindex/builder/Peptide2ProDatCreater.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class CIndexStaging;
+class CInterruptCleanup;
 
 // Non-specific digestion keeps peptides shorter than the filter's maximum
 // length, the other modes up to it; the command's lengths are inclusive in
@@ -28,6 +32,13 @@ void ConfigureMainBuilder(PeptideIndex::CPeptide2ProDatCreater &creater, const C
 // The link strAlias -> strTarget beside the database, through which a named
 // index finds its proteins. Throws std::runtime_error with a message for a person.
 void MakeAlias(const std::string &strWorkDir, const std::string &strAlias, const std::string &strTarget);
+
+// The staging folder a build writes in beside the database (named by the
+// alias link of a named index, which it makes), then the cleanup that removes
+// that folder on an interruption. The caller declares pInterrupt first, so it
+// outlives the folder. Throws std::runtime_error with a message for a person.
+void StageBesideDatabase(const CBuildPlan &opt, std::string strFastaFile, std::unique_ptr<CInterruptCleanup> &pInterrupt,
+                         std::unique_ptr<CIndexStaging> &pStaging);
 
 // The meta file name of the index this build writes.
 std::string MetaName(const CBuildPlan &opt);

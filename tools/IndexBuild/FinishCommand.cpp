@@ -120,16 +120,10 @@ int RunFinish(const CBuildArgs &args)
 
     PeptideIndex::CPepFilter filter;
     Quietly(opt, [&] { SetUpFilter(opt, filter); });
-    std::string strFastaFile = opt.strDatabase.substr(opt.strDatabase.find_last_of('/') + 1);
-    std::unique_ptr<CInterruptCleanup> pInterrupt;
+    std::unique_ptr<CInterruptCleanup> pInterrupt; // outlives the staging folder it removes
     std::unique_ptr<CIndexStaging> pStaging;
     try {
-        if (!opt.strAlias.empty()) {
-            MakeAlias(opt.strWorkDir, opt.strAlias, strFastaFile);
-            strFastaFile = opt.strAlias;
-        }
-        pStaging = std::make_unique<CIndexStaging>(opt.strWorkDir, strFastaFile);
-        pInterrupt = std::make_unique<CInterruptCleanup>(pStaging->Dir());
+        StageBesideDatabase(opt, opt.strDatabase.substr(opt.strDatabase.find_last_of('/') + 1), pInterrupt, pStaging);
         // Linked, not moved: a finish that fails leaves every range done.
         std::error_code ec;
         for (const CRangeResult &r : vResults)

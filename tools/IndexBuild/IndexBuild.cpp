@@ -363,17 +363,11 @@ int RunIndexBuild(int argc, char **argv)
                                                                : PeptideIndex::CIndexSettings();
     // The new index is built aside and moved into place only when complete.
     const std::string strFastaPath = opt.eKind == DatabaseKind::Fasta ? opt.strDatabase : opt.strFasta;
-    std::string strFastaFile = strFastaPath.substr(strFastaPath.find_last_of('/') + 1);
     // Declared first, so it outlives the staging folder it removes when the build is interrupted.
     std::unique_ptr<CInterruptCleanup> pInterrupt;
     std::unique_ptr<CIndexStaging> pStaging;
     try {
-        if (!opt.strAlias.empty()) {
-            MakeAlias(opt.strWorkDir, opt.strAlias, strFastaFile);
-            strFastaFile = opt.strAlias;
-        }
-        pStaging = std::make_unique<CIndexStaging>(opt.strWorkDir, strFastaFile);
-        pInterrupt = std::make_unique<CInterruptCleanup>(pStaging->Dir());
+        StageBesideDatabase(opt, strFastaPath.substr(strFastaPath.find_last_of('/') + 1), pInterrupt, pStaging);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "IndexBuild: %s\n", e.what());
         return 1;
