@@ -36,17 +36,15 @@ CPyIndex::CPyIndex(const std::string &strMetaPath, bool bMap) : m_strMetaPath(st
     m_pReader.reset(CPeptideRandomReaderFactory().GetPeptideReader(bMap ? Peptide_FileType_Index_Map
                                                                           : Peptide_FileType_Index_Disk));
     m_pReader->Open(m_strDir, m_strName, false, ProteinIndex::Protein_Random_Index_Memory, m_stHead.bPep2Pro);
-    if (m_stHead.bPep2Pro) {
-        m_pStore.reset(
-            ProteinIndex::CProteinRandomReaderFactory().GetRandomSQReader(ProteinIndex::Protein_Random_Index_Memory));
-        m_pStore->Open(m_strDir, IndexDatabaseName(meta.GetWorkDir(), m_settings, m_stHead.cDBName));
-    }
+    if (m_stHead.bPep2Pro) // the database the reader opened and checked: not loaded a second time
+        m_pStore = dynamic_cast<CPeptideDatReaderBase &>(*m_pReader).GetProteinStore();
 }
 
 CPyIndex::~CPyIndex() { Close(); }
 
 void CPyIndex::Close()
 {
+    m_pStore = nullptr; // the reader's, gone with it
     if (m_pReader)
         m_pReader->Close();
     m_pReader.reset();
@@ -56,7 +54,6 @@ void CPyIndex::Close()
     if (m_pPlainReader)
         m_pPlainReader->Close();
     m_pPlainReader.reset();
-    m_pStore.reset();
 }
 
 void CPyIndex::_CheckOpen() const
@@ -212,7 +209,7 @@ CPyModifiedAnswer CPyIndex::Modified(double dfLow, double dfHigh, const std::vec
         pReader->Open(m_strDir, m_strName, false, ProteinIndex::Protein_Random_Index_Memory, false);
         m_pPlainReader = std::move(pReader);
     }
-    ModSearch::CModSearch search(dynamic_cast<CPeptideDatReaderBase &>(*m_pPlainReader), m_pStore.get(), set);
+    ModSearch::CModSearch search(dynamic_cast<CPeptideDatReaderBase &>(*m_pPlainReader), m_pStore, set);
     search.SetIsoformCap(tCap);
     uint64_t tLow = 0, tHigh = 0;
     ModSearch::CModSearch::DaltonWindow(dfLow, dfHigh, tLow, tHigh);

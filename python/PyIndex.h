@@ -49,7 +49,7 @@ struct CPyModifiedAnswer {
     std::string strUncovered;            // what the index's mass window could not answer; empty if all
 };
 
-// An open index: its peptide reader, its protein store (protein names) and,
+// An open index: its peptide reader (whose protein store names proteins) and,
 // on first use, its mass-to-peptide reader. Not for several threads at once.
 class CPyIndex {
 public:
@@ -94,7 +94,7 @@ private:
     PeptideIndex::CIndexSettings m_settings;
     std::vector<std::pair<double, double>> m_vRanges;
     std::unique_ptr<PeptideIndex::CRandomPeptideReader> m_pReader;
-    std::unique_ptr<ProteinIndex::CRandomReader> m_pStore;
+    const ProteinIndex::CRandomReader *m_pStore = nullptr; // the reader's own (protein names)
     std::unique_ptr<PeptideIndex::CMass2PepIndexReader> m_pMass2Pep;
     std::unique_ptr<PeptideIndex::CRandomPeptideReader> m_pPlainReader; // bare sequences, for the modification search
     std::vector<uint32_t> m_vtList;
