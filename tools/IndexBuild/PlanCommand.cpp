@@ -95,6 +95,14 @@ int RunPlan(const CBuildArgs &args)
     if (opt.eKind != DatabaseKind::Fasta)
         throw CUsageError("a plan needs a FASTA database, not " + opt.strDatabase +
                           "; write it out first (SeqConvert " + opt.strDatabase + " " + opt.strDBName + ".fasta)");
+    // The plan is written over whatever bears its name: never the database or a file of this index.
+    const std::string strPlanAbs = Absolute(args.strPlanPath);
+    const std::string strIndexPrefix = Absolute(opt.strWorkDir + opt.strDBName + "." + opt.enzyme.m_strName + ".");
+    std::error_code ec;
+    if (fs::equivalent(args.strPlanPath, opt.strDatabase, ec) || strPlanAbs.rfind(strIndexPrefix, 0) == 0)
+        throw CUsageError("--plan " + args.strPlanPath + " names " +
+                          (strPlanAbs.rfind(strIndexPrefix, 0) == 0 ? "a file of the index" : "the database itself") +
+                          "; give the plan a name of its own (e.g. " + opt.strDBName + ".plan.json)");
     if (!CheckAATable(opt.strAAPath))
         return 2;
     PeptideIndex::CPepFilter filter;

@@ -376,6 +376,9 @@ TEST_F(SplitBuild, UsageErrors)
         {{"--plan", "q.json", "--dump", "1", "split/db.fasta"}, 2, "--dump cannot be split"},
         {{"--plan", "q.json"}, 2, "no DATABASE given"},
         {{"--plan", "nodir/q.json", "split/db.fasta"}, 2, "nodir does not exist"},
+        // A plan written over the database, or over a file of its index, would lose it.
+        {{"--plan", "split/db.fasta", "split/db.fasta"}, 2, "names the database itself"},
+        {{"--plan", "split/./db.Trypsin.mono.meta", "split/db.fasta"}, 2, "names a file of the index"},
         {{"--range", "0", "--plan", "none.json"}, 1, "cannot read the plan none.json"},
         {{"--finish", "--plan", "split/db.fasta"}, 1, "is damaged: not JSON"},
     };
