@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <utility>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include <algorithm>
@@ -117,6 +118,16 @@ void StageBesideDatabase(const CBuildPlan &opt, std::string strFastaFile, std::u
     }
     pStaging = std::make_unique<CIndexStaging>(opt.strWorkDir, strFastaFile);
     pInterrupt = std::make_unique<CInterruptCleanup>(pStaging->Dir());
+}
+
+bool HoldsSequence(const std::string &strPath)
+{
+    std::ifstream in(strPath);
+    std::string strLine;
+    while (std::getline(in, strLine))
+        if (!strLine.empty() && strLine[0] != '>' && strLine.find_first_not_of(" \t\r") != std::string::npos)
+            return true;
+    return !in.eof();
 }
 
 std::string MetaName(const CBuildPlan &opt)

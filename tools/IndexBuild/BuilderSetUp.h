@@ -40,6 +40,11 @@ void MakeAlias(const std::string &strWorkDir, const std::string &strAlias, const
 void StageBesideDatabase(const CBuildPlan &opt, std::string strFastaFile, std::unique_ptr<CInterruptCleanup> &pInterrupt,
                          std::unique_ptr<CIndexStaging> &pStaging);
 
+// Whether a FASTA file has any sequence line: an empty database fails a
+// build as an empty mass range, which is not what the user needs to hear.
+// An unreadable file counts as holding one (not this function's to report).
+bool HoldsSequence(const std::string &strPath);
+
 // The meta file name of the index this build writes.
 std::string MetaName(const CBuildPlan &opt);
 

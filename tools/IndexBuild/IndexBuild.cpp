@@ -159,18 +159,6 @@ void ReportBuildFailure(const CBuildPlan &opt, const std::string &strWritten, co
     std::fprintf(stderr, "IndexBuild: %s\n", szAdvice);
 }
 
-// Whether a FASTA file has any sequence line: an empty database fails the
-// build as an empty mass range, which is not what the user needs to hear.
-bool HoldsSequence(const std::string &strPath)
-{
-    std::ifstream in(strPath);
-    std::string strLine;
-    while (std::getline(in, strLine))
-        if (!strLine.empty() && strLine[0] != '>' && strLine.find_first_not_of(" \t\r") != std::string::npos)
-            return true;
-    return !in.eof(); // unreadable: not this function's to report
-}
-
 const char *const EMPTY_RANGE_ADVICE = "no peptide of the database passes the filter in one of the mass ranges: "
                                        "is the database empty, or the filter (masses, lengths, enzyme) too narrow?";
 const char *const BUILD_FAILED_ADVICE = "the build failed and no usable index was written; the whole failure trace "

@@ -151,6 +151,13 @@ int RunPlan(const CBuildArgs &args)
                                   (opt.bMass2Pep ? 12 : 0));
         plan.vRanges.push_back(r);
     }
+    // A range job of an empty range would fail; say why here, as a whole build does.
+    for (size_t k = 0; k < vlPeptides.size(); ++k)
+        if (vlPeptides[k] == 0)
+            throw CJobFailure(HoldsSequence(opt.strDatabase)
+                                  ? "range " + std::to_string(k) + " would hold no peptide: is the filter (masses, "
+                                                                  "lengths, enzyme) too narrow? No plan was written"
+                                  : opt.strDatabase + " holds no protein sequence: there is nothing to index");
     plan.vLimits = creater.GetFormatLimits();
     const PeptideIndex::CPeptide2ProDatCreater::CCounts counts = creater.GetCounts();
     plan.bCounts = true;

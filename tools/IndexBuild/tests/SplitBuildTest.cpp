@@ -356,6 +356,7 @@ TEST_F(SplitBuild, UsageErrors)
 {
     ASSERT_EQ(RunBuild(Dir(), {"--plan", "split/p.json", "--memory", "1", "split/db.fasta"}).nStatus, 0);
     const size_t tRanges = ReadJson(PlanPath()).at("ranges").size();
+    std::ofstream(SplitDir() + "empty.fasta") << ">A only a header\n";
     struct CCase {
         std::vector<std::string> vArgs;
         int nStatus;
@@ -381,6 +382,8 @@ TEST_F(SplitBuild, UsageErrors)
         {{"--plan", "split/./db.Trypsin.mono.meta", "split/db.fasta"}, 2, "names a file of the index"},
         {{"--range", "0", "--plan", "none.json"}, 1, "cannot read the plan none.json"},
         {{"--finish", "--plan", "split/db.fasta"}, 1, "is damaged: not JSON"},
+        // A plan whose range jobs could only fail is not written.
+        {{"--plan", "q.json", "split/empty.fasta"}, 1, "split/empty.fasta holds no protein sequence"},
     };
     for (const CCase &c : kCases) {
         std::string strTrace;
