@@ -12,7 +12,8 @@
 #   wheat   the plan of a wheat-size target+decoy database (100 M residues), non-specific 6-40
 #   wheat16 the same database at 1/16, built through the workflow; per-job times
 #   wheatrange  the largest range job of the wheat-size plan, timed alone (one thread)
-# RANGE_THREADS (default 1): threads of each range job in the workflow sections.
+# RANGE_THREADS (default 1): threads of each range job in the workflow sections; RANGES_PER_JOB
+# (default 1): ranges each range job builds in turn.
 # Figures: min / median / max over RUNS (default 3). BENCH_DIR (default /tmp) holds the files.
 set -euo pipefail
 BIN=$(cd "$1" && pwd); SECTION=$2; RUNS=${3:-3}
@@ -59,6 +60,7 @@ work: $WORK/wf/work
 bin: $WORK/bin
 plan_threads: $cores
 range_threads: $rth
+ranges_per_job: ${RANGES_PER_JOB:-1}
 CONF
     local t0; t0=$(date +%s.%N)
     (cd "$WORK/wf" && "$SNAKEMAKE" -s "$ROOT/workflows/Snakefile" --configfile config.yaml --cores "$cores" \

@@ -83,7 +83,8 @@ public:
     // A build split into jobs. PlanRanges runs the counting pass and the
     // partition alone (GetMassRanges, GetRangePeptides); WriteRange writes one
     // range's files, the same the whole build writes for it, from its own
-    // counting pass, and fails when that pass cuts other ranges than vdfRanges;
+    // counting pass, and fails when that pass cuts other ranges than vdfRanges
+    // (the filter keeps its window: one builder may write several ranges in turn);
     // WriteMetaOfRanges writes the meta and source files of ranges so written.
     void PlanRanges(int nDatFlow);
     _META_ITEM WriteRange(int nDatFlow, const std::vector<double> &vdfRanges, uint32_t tRange);

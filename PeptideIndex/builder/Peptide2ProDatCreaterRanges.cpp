@@ -45,6 +45,17 @@ _META_ITEM CPeptide2ProDatCreater::WriteRange(int nDatFlow, const std::vector<do
     m_bEmptyRange = false;
     m_lWeightless = 0;
     _Modes(nDatFlow, "WriteRange"); // refused before anything is written
+    // The filter is the range's while it is built, the whole window again after, so
+    // that a job can build several ranges in turn.
+    struct CWindowBack {
+        CPepFilter *pFilter;
+        double lfMin, lfMax;
+        ~CWindowBack()
+        {
+            pFilter->SetMinPepMass(lfMin);
+            pFilter->SetMaxPepMass(lfMax);
+        }
+    } windowBack{m_pFilter, m_pFilter->GetMinPepMass(), m_pFilter->GetMaxPepMass()};
     GuardErr(
         kClass, "WriteRange", "", kUnknown, [&](CErrInfo &err) { err.Append(ErrNum("tRange = ", tRange)); },
         [&] {

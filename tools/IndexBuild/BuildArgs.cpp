@@ -125,7 +125,20 @@ const std::vector<std::pair<const char *, ValueFn>> &ValueOptions()
                  v.Bad("the plan's file name, e.g. plan.json");
              a.strPlanPath = v.sz;
          }},
-        {"--range", [](const CValue &v, CBuildArgs &a) { a.tRange = v.Whole(0, 254, "a range number"), a.bRange = true; }},
+        {"--range",
+         [](const CValue &v, CBuildArgs &a) {
+             // K, or FIRST-LAST: several ranges in turn, the database loaded once.
+             const std::string str = v.sz;
+             const size_t tDash = str.find('-', 1);
+             uint32_t tFirst = 0, tLast = 0;
+             if (!ParseUnsigned(str.substr(0, tDash).c_str(), tFirst) ||
+                 (tDash != std::string::npos && !ParseUnsigned(str.c_str() + tDash + 1, tLast)) || tFirst > 254 ||
+                 (tDash != std::string::npos && (tLast < tFirst || tLast > 254)))
+                 v.Bad("a range number K or ranges FIRST-LAST, from 0 to 254");
+             a.tRange = tFirst;
+             a.tRangeLast = tDash == std::string::npos ? tFirst : tLast;
+             a.bRange = true;
+         }},
     };
     return kOptions;
 }
@@ -216,7 +229,8 @@ void PrintBuildUsage(std::FILE *fp)
                  "                        trace (both always go to the step log Peptide2ProDatCreaterDebug.txt)\n"
                  "Split into jobs (e.g. one per cluster node; see workflows/):\n"
                  "  --plan PLAN.json [options] DATABASE  count and partition only; write the plan\n"
-                 "  --range K --plan PLAN.json           build mass range K (0 first) of the plan\n"
+                 "  --range K --plan PLAN.json           build mass range K (0 first) of the plan;\n"
+                 "                                       --range FIRST-LAST builds those ranges in turn\n"
                  "  --finish --plan PLAN.json            check every range, then put the index in place\n"
                  "  --help, --version\n"
                  "\n"

@@ -19,31 +19,12 @@
 namespace fs = std::filesystem;
 using proteomics_sdk::CUsageError;
 
-int RunRange(const CBuildArgs &args)
-{
-    CheckJobArgs(args, ("--range " + std::to_string(args.tRange)).c_str());
-    CPlanFile plan;
-    try {
-        plan = ReadPlanFile(args.strPlanPath);
-    } catch (const std::runtime_error &e) {
-        throw CJobFailure(e.what());
-    }
-    const uint32_t k = args.tRange;
-    if (k >= plan.vRanges.size())
-        throw CUsageError("--range " + std::to_string(k) + ": the plan " + args.strPlanPath + " has " +
-                          std::to_string(plan.vRanges.size()) + " mass range(s), 0 to " +
-                          std::to_string(plan.vRanges.size() - 1));
-    const CBuildPlan opt = ResolvePlan(plan, args);
-    CheckDatabaseSize(plan);
-    std::error_code ec;
-    fs::create_directories(plan.strWorkDir, ec);
-    if (ec)
-        throw CJobFailure("cannot create the work folder " + plan.strWorkDir + ": " + ec.message());
-    // Not done until this run writes it again.
-    fs::remove(plan.strWorkDir + "/" + RangeResultName(k), ec);
+namespace {
 
-    PeptideIndex::CPepFilter filter;
-    Quietly(opt, [&] { SetUpFilter(opt, filter); });
+// Range k into the job folder, its files moved into the work folder, its result written last.
+void _BuildOneRange(const CPlanFile &plan, const CBuildPlan &opt, PeptideIndex::CPeptide2ProDatCreater &creater,
+                    const CJobFolder &folder, CInterruptCleanup &interrupt, uint32_t k)
+{
     CRangeResult result;
     result.k = k;
     result.strPlanId = plan.strId;
@@ -51,23 +32,7 @@ int RunRange(const CBuildArgs &args)
     result.lfMassHi = plan.vRanges[k].lfMassHi;
     result.strDatabaseChecksum = plan.strDatabaseChecksum;
     auto start = std::chrono::steady_clock::now();
-    // Declared first, so it outlives the folder it removes when the job is interrupted.
-    std::unique_ptr<CInterruptCleanup> pInterrupt;
-    std::unique_ptr<CJobFolder> pFolder;
-    try {
-        pFolder = std::make_unique<CJobFolder>(plan.strWorkDir, "range-" + std::to_string(k), IndexedFastaFile(opt),
-                                               plan.strDatabasePath);
-        pInterrupt = std::make_unique<CInterruptCleanup>(pFolder->Dir());
-    } catch (const std::runtime_error &e) {
-        throw CJobFailure(e.what());
-    }
-    PeptideIndex::CPeptide2ProDatCreater creater;
     Quietly(opt, [&] {
-        ConfigureMainBuilder(creater, opt, filter);
-        LoadDatabase(creater, opt, pFolder->Dir());
-        CheckDatabaseChecksum(plan, creater);
-        if (plan.bCounts) // the plan's count of this database: no second counting pass
-            creater.SetCounts({plan.vtMassBins, plan.vtRecordBins, plan.tRecordOrigin});
         result.stItem = creater.WriteRange(BuildFlowNumber(opt.eFlow), PlanBounds(plan), k);
         result.lWeightless = creater.GetWeightlessPeptides();
         if (opt.bMass2Pep) {
@@ -77,15 +42,16 @@ int RunRange(const CBuildArgs &args)
             writer.SetCounterLines(false);
             writer.SetListings(false);
             result.stItem.tUniqueMassNum = writer.WriteRangePair(
-                PeptideIndex::RangeFileName(PeptideIndex::IndexStem(pFolder->Dir(), h), k, PeptideIndex::ERangeFile::PepEx),
-                result.stItem.tUniquePepSQNum, true, PeptideIndex::Mass2PepStem(pFolder->Dir(), h, int(k)), 0);
+                PeptideIndex::RangeFileName(PeptideIndex::IndexStem(folder.Dir(), h), k, PeptideIndex::ERangeFile::PepEx),
+                result.stItem.tUniquePepSQNum, true, PeptideIndex::Mass2PepStem(folder.Dir(), h, int(k)), 0);
         }
     });
+    std::error_code ec;
     try {
-        std::lock_guard<std::mutex> lock(pInterrupt->Guard());
-        for (const std::string &strName : pFolder->Files()) {
-            result.vFiles.push_back(DescribeFile(pFolder->Dir(), strName));
-            fs::rename(pFolder->Dir() + strName, plan.strWorkDir + "/" + strName, ec);
+        std::lock_guard<std::mutex> lock(interrupt.Guard());
+        for (const std::string &strName : folder.Files()) {
+            result.vFiles.push_back(DescribeFile(folder.Dir(), strName));
+            fs::rename(folder.Dir() + strName, plan.strWorkDir + "/" + strName, ec);
             if (ec)
                 throw CJobFailure("cannot move " + strName + " into " + plan.strWorkDir + ": " + ec.message());
         }
@@ -98,5 +64,61 @@ int RunRange(const CBuildArgs &args)
                     result.stItem.tPepSQNum, result.stItem.tUniquePepSQNum,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                     plan.strWorkDir.c_str(), RangeResultName(k).c_str());
+}
+
+std::string RangeArg(const CBuildArgs &args)
+{
+    return std::to_string(args.tRange) +
+           (args.tRangeLast != args.tRange ? "-" + std::to_string(args.tRangeLast) : std::string());
+}
+
+} // namespace
+
+int RunRange(const CBuildArgs &args)
+{
+    CheckJobArgs(args, ("--range " + RangeArg(args)).c_str());
+    CPlanFile plan;
+    try {
+        plan = ReadPlanFile(args.strPlanPath);
+    } catch (const std::runtime_error &e) {
+        throw CJobFailure(e.what());
+    }
+    if (args.tRangeLast >= plan.vRanges.size())
+        throw CUsageError("--range " + RangeArg(args) + ": the plan " + args.strPlanPath + " has " +
+                          std::to_string(plan.vRanges.size()) + " mass range(s), 0 to " +
+                          std::to_string(plan.vRanges.size() - 1));
+    const CBuildPlan opt = ResolvePlan(plan, args);
+    CheckDatabaseSize(plan);
+    std::error_code ec;
+    fs::create_directories(plan.strWorkDir, ec);
+    if (ec)
+        throw CJobFailure("cannot create the work folder " + plan.strWorkDir + ": " + ec.message());
+    // Not done until this run writes them again.
+    for (uint32_t k = args.tRange; k <= args.tRangeLast; ++k)
+        fs::remove(plan.strWorkDir + "/" + RangeResultName(k), ec);
+
+    PeptideIndex::CPepFilter filter;
+    Quietly(opt, [&] { SetUpFilter(opt, filter); });
+    // Declared first, so it outlives the folder it removes when the job is interrupted.
+    std::unique_ptr<CInterruptCleanup> pInterrupt;
+    std::unique_ptr<CJobFolder> pFolder;
+    try {
+        pFolder = std::make_unique<CJobFolder>(plan.strWorkDir, "range-" + RangeArg(args), IndexedFastaFile(opt),
+                                               plan.strDatabasePath);
+        pInterrupt = std::make_unique<CInterruptCleanup>(pFolder->Dir());
+    } catch (const std::runtime_error &e) {
+        throw CJobFailure(e.what());
+    }
+    // One load and one set of buffers for every range of the job.
+    PeptideIndex::CPeptide2ProDatCreater creater;
+    Quietly(opt, [&] {
+        ConfigureMainBuilder(creater, opt, filter);
+        LoadDatabase(creater, opt, pFolder->Dir());
+        CheckDatabaseChecksum(plan, creater);
+        if (plan.bCounts) // the plan's count of this database: no second counting pass
+            creater.SetCounts({plan.vtMassBins, plan.vtRecordBins, plan.tRecordOrigin});
+    });
+    for (uint32_t k = args.tRange; k <= args.tRangeLast; ++k)
+        _BuildOneRange(plan, opt, creater, *pFolder, *pInterrupt, k);
     return 0;
 }

@@ -57,12 +57,13 @@ plan_mem_mb: 200
 finish_mem_mb: 200
 CONF
 
-run_workflow() {  # LOG: Snakemake's output there; its exit status returned
-    local how=(--cores 2)
-    [ "$MODE" = local ] || how=(--profile "$WORKFLOWS/profiles/slurm" --jobs 4 --latency-wait 5)
+run_workflow() {  # LOG [SNAKEMAKE OPTIONS]: Snakemake's output there; its exit status returned
+    local log=$1; shift
+    local how=(--cores 2 "$@")
+    [ "$MODE" = local ] || how=(--profile "$WORKFLOWS/profiles/slurm" --jobs 4 --latency-wait 5 "$@")
     # CI=true: Snakemake then asks Slurm for its jobs' states every second instead of every ten.
     (cd "$SCRATCH/run" && CI=true timeout 100 "$SNAKEMAKE" -s "$WORKFLOWS/Snakefile" --configfile config.yaml \
-        "${how[@]}" --nocolor) </dev/null >"$1" 2>&1
+        "${how[@]}" --nocolor) </dev/null >"$log" 2>&1
 }
 
 same_as_reference() {
@@ -97,5 +98,13 @@ fi
 : > "$SCRATCH/calls"
 run_workflow "$SCRATCH/again.log" || { cat "$SCRATCH/again.log"; fail "the second run failed"; }
 [ -s "$SCRATCH/calls" ] && { cat "$SCRATCH/calls"; fail "the second run redid jobs"; }
+same_as_reference
+# Several ranges a job (ranges 0-1, then 2): the same files.
+find "$SCRATCH/db" -type f ! -name small.fasta -delete
+rm -rf "$SCRATCH/run/work"
+: > "$SCRATCH/calls"
+run_workflow "$SCRATCH/grouped.log" --config ranges_per_job=2 || { cat "$SCRATCH/grouped.log"; fail "the workflow with 2 ranges a job failed"; }
+[ "$(sed -n 's/^--range \([0-9-]*\) .*/\1/p' "$SCRATCH/calls" | sort | tr '\n' ' ')" = "0-1 2 " ] ||
+    { cat "$SCRATCH/calls"; fail "2 ranges a job did not run --range 0-1 and --range 2"; }
 same_as_reference
 echo "the $MODE workflow's index equals the one-process build's ($(ls "$SCRATCH/ref" | wc -l) files)"

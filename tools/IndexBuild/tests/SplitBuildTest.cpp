@@ -95,8 +95,9 @@ protected:
     std::string SplitDir() const { return m_dir.Dir() + "split/"; }
     std::string PlanPath() const { return SplitDir() + "p.json"; }
 
-    // Plan, then each range; the number of ranges.
-    size_t PlanAndRanges(const std::vector<std::string> &vOptions, const std::vector<size_t> &vSkip = {})
+    // Plan, then each range (tPerJob ranges a job, "--range FIRST-LAST"); the number of ranges.
+    size_t PlanAndRanges(const std::vector<std::string> &vOptions, const std::vector<size_t> &vSkip = {},
+                         size_t tPerJob = 1)
     {
         std::vector<std::string> vArgs = {"--plan", "split/p.json"};
         vArgs.insert(vArgs.end(), vOptions.begin(), vOptions.end());
@@ -104,16 +105,18 @@ protected:
         CRun run = RunBuild(Dir(), vArgs);
         EXPECT_EQ(run.nStatus, 0) << run.strOut;
         const size_t tRanges = ReadJson(PlanPath()).at("ranges").size();
-        for (size_t k = 0; k < tRanges; ++k)
+        for (size_t k = 0; k < tRanges; k += tPerJob)
             if (std::find(vSkip.begin(), vSkip.end(), k) == vSkip.end())
-                RangeOk(k);
+                RangeOk(k, std::min(k + tPerJob, tRanges) - 1);
         return tRanges;
     }
-    void RangeOk(size_t k)
+    void RangeOk(size_t k, size_t tLast)
     {
-        CRun run = RunBuild(Dir(), {"--range", std::to_string(k), "--plan", PlanPath(), "--threads", "2"});
+        const std::string strRanges = std::to_string(k) + (tLast > k ? "-" + std::to_string(tLast) : "");
+        CRun run = RunBuild(Dir(), {"--range", strRanges, "--plan", PlanPath(), "--threads", "2"});
         EXPECT_EQ(run.nStatus, 0) << run.strOut;
     }
+    void RangeOk(size_t k) { RangeOk(k, k); }
     CRun Finish() { return RunBuild(Dir(), {"--finish", "--plan", PlanPath()}); }
 
     CScratchDir m_dir;
@@ -124,15 +127,16 @@ protected:
 
 TEST_F(SplitBuild, EqualsTheWholeBuildFileForFile)
 {
-    const std::vector<std::vector<std::string>> kOptions = {
-        {"--mass2pep"},
-        {"--cleave-way", "semi", "--missed", "1"},
-        {"--name", "lys", "--enzyme", "LysC", "--mass2pep"},
-        {"--average", "--mass2pep", "--flow", "one-by-one"},
-        {"--cleave-way", "non", "--min-len", "6", "--max-len", "9", "--max-mass", "1200"},
+    // With the ranges a job builds in turn: one builder writes several, as the whole build does.
+    const std::vector<std::pair<std::vector<std::string>, size_t>> kCases = {
+        {{"--mass2pep"}, 1},
+        {{"--cleave-way", "semi", "--missed", "1"}, 2},
+        {{"--name", "lys", "--enzyme", "LysC", "--mass2pep"}, 3},
+        {{"--average", "--mass2pep", "--flow", "one-by-one"}, 255},
+        {{"--cleave-way", "non", "--min-len", "6", "--max-len", "9", "--max-mass", "1200"}, 2},
     };
-    for (const auto &vOptions : kOptions) {
-        std::string strTrace;
+    for (const auto &[vOptions, tPerJob] : kCases) {
+        std::string strTrace = std::to_string(tPerJob) + " a job: ";
         for (const std::string &s : vOptions)
             strTrace += s + " ";
         SCOPED_TRACE(strTrace);
@@ -149,7 +153,7 @@ TEST_F(SplitBuild, EqualsTheWholeBuildFileForFile)
 
         std::vector<std::string> vSplit = {"--memory", "1"};
         vSplit.insert(vSplit.end(), vOptions.begin(), vOptions.end());
-        EXPECT_GT(PlanAndRanges(vSplit), 1u) << "several ranges";
+        EXPECT_GT(PlanAndRanges(vSplit, {}, tPerJob), 1u) << "several ranges";
         run = Finish();
         ASSERT_EQ(run.nStatus, 0) << run.strOut;
         EXPECT_FALSE(Exists(SplitDir() + "p.parts")) << "the work folder is removed";
@@ -373,6 +377,10 @@ TEST_F(SplitBuild, UsageErrors)
          2,
          "has " + std::to_string(tRanges) + " mass range(s), 0 to " + std::to_string(tRanges - 1)},
         {{"--range", "-1", "--plan", strPlan}, 2, "--range must be a range number"},
+        {{"--range", "2-1", "--plan", strPlan}, 2, "or ranges FIRST-LAST, from 0 to 254, not '2-1'"},
+        {{"--range", "0-" + std::to_string(tRanges), "--plan", strPlan},
+         2,
+         "--range 0-" + std::to_string(tRanges) + ": the plan"},
         {{"--plan", "q.json", "--peptide-only", "split/db.fasta"}, 2, "--peptide-only cannot be split into jobs"},
         {{"--plan", "q.json", "--dump", "1", "split/db.fasta"}, 2, "--dump cannot be split"},
         {{"--plan", "q.json"}, 2, "no DATABASE given"},
