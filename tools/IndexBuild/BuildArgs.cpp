@@ -3,6 +3,7 @@
 #include <peptideindex/common/Failures.h>
 #include <peptideindex/tools/IndexBuild/ModeNames.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
@@ -127,16 +128,28 @@ const std::vector<std::pair<const char *, ValueFn>> &ValueOptions()
          }},
         {"--range",
          [](const CValue &v, CBuildArgs &a) {
-             // K, or FIRST-LAST: several ranges in turn, the database loaded once.
+             // K, FIRST-LAST, or a list of both (0,4,8-9): built in turn, the database loaded once.
+             std::vector<uint32_t> vt;
              const std::string str = v.sz;
-             const size_t tDash = str.find('-', 1);
-             uint32_t tFirst = 0, tLast = 0;
-             if (!ParseUnsigned(str.substr(0, tDash).c_str(), tFirst) ||
-                 (tDash != std::string::npos && !ParseUnsigned(str.c_str() + tDash + 1, tLast)) || tFirst > 254 ||
-                 (tDash != std::string::npos && (tLast < tFirst || tLast > 254)))
-                 v.Bad("a range number K or ranges FIRST-LAST, from 0 to 254");
-             a.tRange = tFirst;
-             a.tRangeLast = tDash == std::string::npos ? tFirst : tLast;
+             size_t tPos = 0;
+             do {
+                 const size_t tComma = std::min(str.find(',', tPos), str.size());
+                 const std::string strItem = str.substr(tPos, tComma - tPos);
+                 const size_t tDash = strItem.find('-', 1);
+                 uint32_t tFirst = 0, tLast = 0;
+                 const bool bOk = ParseUnsigned(strItem.substr(0, tDash).c_str(), tFirst) &&
+                                  (tDash == std::string::npos ? (tLast = tFirst, true)
+                                                              : ParseUnsigned(strItem.c_str() + tDash + 1, tLast)) &&
+                                  tFirst <= tLast && tLast <= 254;
+                 if (!bOk)
+                     v.Bad("a range number K, ranges FIRST-LAST or a list of them (0,4,8-9), from 0 to 254");
+                 for (uint32_t k = tFirst; k <= tLast; ++k)
+                     if (std::find(vt.begin(), vt.end(), k) == vt.end())
+                         vt.push_back(k);
+                 tPos = tComma + 1;
+             } while (tPos <= str.size());
+             a.vtRanges = vt;
+             a.strRanges = str;
              a.bRange = true;
          }},
     };
@@ -230,7 +243,7 @@ void PrintBuildUsage(std::FILE *fp)
                  "Split into jobs (e.g. one per cluster node; see workflows/):\n"
                  "  --plan PLAN.json [options] DATABASE  count and partition only; write the plan\n"
                  "  --range K --plan PLAN.json           build mass range K (0 first) of the plan;\n"
-                 "                                       --range FIRST-LAST builds those ranges in turn\n"
+                 "                                       (FIRST-LAST, or a list: 0,4,8-9: those in turn)\n"
                  "  --finish --plan PLAN.json            check every range, then put the index in place\n"
                  "  --help, --version\n"
                  "\n"

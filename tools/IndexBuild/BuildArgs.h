@@ -32,11 +32,12 @@ struct CBuildArgs {
     unsigned tThreads = 0; // 0: the machine's cores
     std::string strIndexName;
     // A build split into jobs: --plan PLAN.json alone makes the plan; with
-    // --range K it builds range K (FIRST-LAST: those ranges in turn), with
-    // --finish it completes the index.
+    // --range K it builds range K (FIRST-LAST or a list: those ranges in turn),
+    // with --finish it completes the index.
     std::string strPlanPath;
     bool bRange = false, bFinish = false;
-    uint32_t tRange = 0, tRangeLast = 0;
+    std::vector<uint32_t> vtRanges; // in the order given, each once
+    std::string strRanges;          // as given
     std::vector<std::string> vstrArgs; // every argument as given, in order
 };
 

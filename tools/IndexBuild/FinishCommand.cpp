@@ -11,6 +11,7 @@
 #include <peptideindex/tools/IndexBuild/RangeResult.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -52,6 +54,33 @@ std::string CheckRange(const CPlanFile &plan, uint32_t k, CRangeResult &result)
             return f.strName + " does not have the checksum " + RangeResultName(k) + " records";
     }
     return "";
+}
+
+// CheckRange of every range, on tThreads threads (0: the machine's cores): reading
+// every file back for its checksum is most of a finish.
+std::vector<std::string> CheckRanges(const CPlanFile &plan, unsigned tThreads, std::vector<CRangeResult> &vResults)
+{
+    const uint32_t tRanges = static_cast<uint32_t>(plan.vRanges.size());
+    std::vector<std::string> vstrProblems(tRanges);
+    std::atomic<uint32_t> tNext{0};
+    auto fnCheck = [&] {
+        for (uint32_t k; (k = tNext.fetch_add(1)) < tRanges;) {
+            try {
+                vstrProblems[k] = CheckRange(plan, k, vResults[k]);
+            } catch (const std::exception &e) {
+                vstrProblems[k] = e.what();
+            }
+        }
+    };
+    if (tThreads == 0)
+        tThreads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> vThreads;
+    for (unsigned t = 1; t < std::min<unsigned>(tThreads, tRanges); ++t)
+        vThreads.emplace_back(fnCheck);
+    fnCheck();
+    for (std::thread &th : vThreads)
+        th.join();
+    return vstrProblems;
 }
 
 // The dat file of a range's mass-to-peptide pair holds its peptides'
@@ -99,9 +128,10 @@ int RunFinish(const CBuildArgs &args)
         throw CJobFailure("nothing to finish: the work folder " + plan.strWorkDir + " is gone and " + plan.strMeta +
                           " is there (finished already?); to build again, make a new plan");
     std::vector<CRangeResult> vResults(plan.vRanges.size());
+    const std::vector<std::string> vstrProblems = CheckRanges(plan, opt.tThreads, vResults);
     std::string strProblems, strRanges, strMissing;
     for (uint32_t k = 0; k < plan.vRanges.size(); ++k) {
-        const std::string strProblem = CheckRange(plan, k, vResults[k]);
+        const std::string &strProblem = vstrProblems[k];
         if (strProblem.empty())
             continue;
         const std::string strK = std::to_string(k);

@@ -10,6 +10,7 @@
 #include <peptideindex/tools/IndexBuild/ModeNames.h>
 #include <peptideindex/tools/IndexBuild/RangeResult.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -66,25 +67,26 @@ void _BuildOneRange(const CPlanFile &plan, const CBuildPlan &opt, PeptideIndex::
                     plan.strWorkDir.c_str(), RangeResultName(k).c_str());
 }
 
-std::string RangeArg(const CBuildArgs &args)
+// Names the job's folder: short for any list of ranges.
+std::string JobTag(const std::vector<uint32_t> &vtRanges)
 {
-    return std::to_string(args.tRange) +
-           (args.tRangeLast != args.tRange ? "-" + std::to_string(args.tRangeLast) : std::string());
+    return vtRanges.size() == 1 ? "range-" + std::to_string(vtRanges[0])
+                                : "ranges-" + std::to_string(vtRanges[0]) + "-n" + std::to_string(vtRanges.size());
 }
 
 } // namespace
 
 int RunRange(const CBuildArgs &args)
 {
-    CheckJobArgs(args, ("--range " + RangeArg(args)).c_str());
+    CheckJobArgs(args, ("--range " + args.strRanges).c_str());
     CPlanFile plan;
     try {
         plan = ReadPlanFile(args.strPlanPath);
     } catch (const std::runtime_error &e) {
         throw CJobFailure(e.what());
     }
-    if (args.tRangeLast >= plan.vRanges.size())
-        throw CUsageError("--range " + RangeArg(args) + ": the plan " + args.strPlanPath + " has " +
+    if (*std::max_element(args.vtRanges.begin(), args.vtRanges.end()) >= plan.vRanges.size())
+        throw CUsageError("--range " + args.strRanges + ": the plan " + args.strPlanPath + " has " +
                           std::to_string(plan.vRanges.size()) + " mass range(s), 0 to " +
                           std::to_string(plan.vRanges.size() - 1));
     const CBuildPlan opt = ResolvePlan(plan, args);
@@ -94,7 +96,7 @@ int RunRange(const CBuildArgs &args)
     if (ec)
         throw CJobFailure("cannot create the work folder " + plan.strWorkDir + ": " + ec.message());
     // Not done until this run writes them again.
-    for (uint32_t k = args.tRange; k <= args.tRangeLast; ++k)
+    for (uint32_t k : args.vtRanges)
         fs::remove(plan.strWorkDir + "/" + RangeResultName(k), ec);
 
     PeptideIndex::CPepFilter filter;
@@ -103,7 +105,7 @@ int RunRange(const CBuildArgs &args)
     std::unique_ptr<CInterruptCleanup> pInterrupt;
     std::unique_ptr<CJobFolder> pFolder;
     try {
-        pFolder = std::make_unique<CJobFolder>(plan.strWorkDir, "range-" + RangeArg(args), IndexedFastaFile(opt),
+        pFolder = std::make_unique<CJobFolder>(plan.strWorkDir, JobTag(args.vtRanges), IndexedFastaFile(opt),
                                                plan.strDatabasePath);
         pInterrupt = std::make_unique<CInterruptCleanup>(pFolder->Dir());
     } catch (const std::runtime_error &e) {
@@ -118,7 +120,7 @@ int RunRange(const CBuildArgs &args)
         if (plan.bCounts) // the plan's count of this database: no second counting pass
             creater.SetCounts({plan.vtMassBins, plan.vtRecordBins, plan.tRecordOrigin});
     });
-    for (uint32_t k = args.tRange; k <= args.tRangeLast; ++k)
+    for (uint32_t k : args.vtRanges)
         _BuildOneRange(plan, opt, creater, *pFolder, *pInterrupt, k);
     return 0;
 }

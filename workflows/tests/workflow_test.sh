@@ -99,12 +99,12 @@ fi
 run_workflow "$SCRATCH/again.log" || { cat "$SCRATCH/again.log"; fail "the second run failed"; }
 [ -s "$SCRATCH/calls" ] && { cat "$SCRATCH/calls"; fail "the second run redid jobs"; }
 same_as_reference
-# Several ranges a job (ranges 0-1, then 2): the same files.
+# Several ranges a job (ranges 0 and 2, then 1): the same files.
 find "$SCRATCH/db" -type f ! -name small.fasta -delete
 rm -rf "$SCRATCH/run/work"
 : > "$SCRATCH/calls"
 run_workflow "$SCRATCH/grouped.log" --config ranges_per_job=2 || { cat "$SCRATCH/grouped.log"; fail "the workflow with 2 ranges a job failed"; }
-[ "$(sed -n 's/^--range \([0-9-]*\) .*/\1/p' "$SCRATCH/calls" | sort | tr '\n' ' ')" = "0-1 2 " ] ||
-    { cat "$SCRATCH/calls"; fail "2 ranges a job did not run --range 0-1 and --range 2"; }
+[ "$(sed -n 's/^--range \([0-9,]*\) .*/\1/p' "$SCRATCH/calls" | sort | tr '\n' ' ')" = "0,2 1 " ] ||
+    { cat "$SCRATCH/calls"; fail "2 ranges a job did not run --range 0,2 and --range 1"; }
 same_as_reference
 echo "the $MODE workflow's index equals the one-process build's ($(ls "$SCRATCH/ref" | wc -l) files)"

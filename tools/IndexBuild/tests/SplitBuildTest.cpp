@@ -95,7 +95,8 @@ protected:
     std::string SplitDir() const { return m_dir.Dir() + "split/"; }
     std::string PlanPath() const { return SplitDir() + "p.json"; }
 
-    // Plan, then each range (tPerJob ranges a job, "--range FIRST-LAST"); the number of ranges.
+    // Plan, then each range (tPerJob ranges a job, "--range FIRST-LAST"; 0: two jobs, the even
+    // ranges and the odd ones, "--range 0,2,4"); the number of ranges.
     size_t PlanAndRanges(const std::vector<std::string> &vOptions, const std::vector<size_t> &vSkip = {},
                          size_t tPerJob = 1)
     {
@@ -105,6 +106,16 @@ protected:
         CRun run = RunBuild(Dir(), vArgs);
         EXPECT_EQ(run.nStatus, 0) << run.strOut;
         const size_t tRanges = ReadJson(PlanPath()).at("ranges").size();
+        if (tPerJob == 0) {
+            for (size_t tFirst : {1, 0}) { // the list in any order: "1,3,5" then "0,2,4"
+                std::string strList;
+                for (size_t k = tFirst; k < tRanges; k += 2)
+                    strList += (strList.empty() ? "" : ",") + std::to_string(k);
+                CRun run = RunBuild(Dir(), {"--range", strList, "--plan", PlanPath(), "--threads", "2"});
+                EXPECT_EQ(run.nStatus, 0) << run.strOut;
+            }
+            return tRanges;
+        }
         for (size_t k = 0; k < tRanges; k += tPerJob)
             if (std::find(vSkip.begin(), vSkip.end(), k) == vSkip.end())
                 RangeOk(k, std::min(k + tPerJob, tRanges) - 1);
@@ -130,7 +141,7 @@ TEST_F(SplitBuild, EqualsTheWholeBuildFileForFile)
     // With the ranges a job builds in turn: one builder writes several, as the whole build does.
     const std::vector<std::pair<std::vector<std::string>, size_t>> kCases = {
         {{"--mass2pep"}, 1},
-        {{"--cleave-way", "semi", "--missed", "1"}, 2},
+        {{"--cleave-way", "semi", "--missed", "1"}, 0},
         {{"--name", "lys", "--enzyme", "LysC", "--mass2pep"}, 3},
         {{"--average", "--mass2pep", "--flow", "one-by-one"}, 255},
         {{"--cleave-way", "non", "--min-len", "6", "--max-len", "9", "--max-mass", "1200"}, 2},
@@ -377,10 +388,12 @@ TEST_F(SplitBuild, UsageErrors)
          2,
          "has " + std::to_string(tRanges) + " mass range(s), 0 to " + std::to_string(tRanges - 1)},
         {{"--range", "-1", "--plan", strPlan}, 2, "--range must be a range number"},
-        {{"--range", "2-1", "--plan", strPlan}, 2, "or ranges FIRST-LAST, from 0 to 254, not '2-1'"},
-        {{"--range", "0-" + std::to_string(tRanges), "--plan", strPlan},
+        {{"--range", "2-1", "--plan", strPlan}, 2, "or a list of them (0,4,8-9), from 0 to 254, not '2-1'"},
+        {{"--range", "0,,1", "--plan", strPlan}, 2, "not '0,,1'"},
+        {{"--range", "0,", "--plan", strPlan}, 2, "not '0,'"},
+        {{"--range", "1,0-" + std::to_string(tRanges), "--plan", strPlan},
          2,
-         "--range 0-" + std::to_string(tRanges) + ": the plan"},
+         "--range 1,0-" + std::to_string(tRanges) + ": the plan"},
         {{"--plan", "q.json", "--peptide-only", "split/db.fasta"}, 2, "--peptide-only cannot be split into jobs"},
         {{"--plan", "q.json", "--dump", "1", "split/db.fasta"}, 2, "--dump cannot be split"},
         {{"--plan", "q.json"}, 2, "no DATABASE given"},
