@@ -43,6 +43,9 @@ echo "\$*" >> "$SCRATCH/calls"
 if [ -n "\${FAIL_RANGE_ONCE:-}" ] && [ "\$1 \$2" = "--range 1" ] && [ ! -e "\$FAIL_RANGE_ONCE" ]; then
     touch "\$FAIL_RANGE_ONCE"; echo "range 1 failed on purpose" >&2; exit 1
 fi
+if [ -n "\${HOLD_RANGE_ONCE:-}" ] && [ "\$1 \$2" = "--range 1" ] && [ ! -e "\$HOLD_RANGE_ONCE" ]; then
+    echo \$\$ > "\$HOLD_RANGE_ONCE"; exec sleep 60   # until the workflow is interrupted
+fi
 exec "$BIN/IndexBuild" "\$@"
 WRAP
 chmod +x "$SCRATCH/bin/IndexBuild"
@@ -107,4 +110,27 @@ run_workflow "$SCRATCH/grouped.log" --config ranges_per_job=2 || { cat "$SCRATCH
 [ "$(sed -n 's/^--range \([0-9,]*\) .*/\1/p' "$SCRATCH/calls" | sort | tr '\n' ' ')" = "0,2 1 " ] ||
     { cat "$SCRATCH/calls"; fail "2 ranges a job did not run --range 0,2 and --range 1"; }
 same_as_reference
+if [ "$MODE" = local ]; then
+    # Ctrl-C while a range job runs: Snakemake stops it, the index stays unwritten, and the same
+    # command again completes it.
+    find "$SCRATCH/db" -type f ! -name small.fasta -delete
+    rm -rf "$SCRATCH/run/work"
+    export HOLD_RANGE_ONCE=$SCRATCH/held
+    # As a terminal's Ctrl-C: SIGINT to Snakemake's whole process group, its jobs too (a job
+    # started with & ignores SIGINT: env gives it back).
+    (cd "$SCRATCH/run" && exec setsid env --default-signal=INT "$SNAKEMAKE" -s "$WORKFLOWS/Snakefile" --configfile config.yaml --cores 2 \
+        --nocolor) </dev/null >"$SCRATCH/interrupted.log" 2>&1 &
+    wf=$!
+    for _ in $(seq 100); do [ -s "$HOLD_RANGE_ONCE" ] && break; sleep 0.2; done
+    [ -s "$HOLD_RANGE_ONCE" ] || { kill $wf; cat "$SCRATCH/interrupted.log"; fail "range 1 never started"; }
+    kill -INT -- -$wf
+    for _ in $(seq 100); do kill -0 $wf 2>/dev/null || break; sleep 0.2; done
+    kill -0 $wf 2>/dev/null && { kill -9 $wf; fail "Snakemake did not stop on Ctrl-C"; }
+    wait $wf && fail "an interrupted workflow reported success"
+    kill -0 "$(cat "$HOLD_RANGE_ONCE")" 2>/dev/null && fail "the interrupted range job is still running"
+    ls "$SCRATCH"/db/*.meta >/dev/null 2>&1 && fail "a meta file exists after an interrupted build"
+    run_workflow "$SCRATCH/resumed.log" || { cat "$SCRATCH/resumed.log"; fail "the run after Ctrl-C failed"; }
+    same_as_reference
+fi
+
 echo "the $MODE workflow's index equals the one-process build's ($(ls "$SCRATCH/ref" | wc -l) files)"
