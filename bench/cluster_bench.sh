@@ -103,7 +103,9 @@ section_semi8() {
 }
 
 section_sim16() {
-    local db opts="--cleave-way semi --memory 72" r plan k n ow="" cp="" ratio=""
+    # SIM_MEMORY (default 72: 16 ranges) sets the ranges; with more than 16, node j builds ranges
+    # j, j + 16, ... in one job, as the workflow deals them out.
+    local db opts="--cleave-way semi --memory ${SIM_MEMORY:-72}" r plan k n ow="" cp="" ratio=""
     db=$(db_fasta)
     for r in $(seq "$RUNS"); do
         one_process "$db" 1 $opts; ow="$ow $ONE_wall"
@@ -111,14 +113,14 @@ section_sim16() {
         timed PLAN "$BIN/IndexBuild" --plan "$plan" $opts --threads 1 "$db"
         n=$(/usr/bin/python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["ranges"]))' "$plan")
         local slowest=0 sum=0
-        for k in $(seq 0 $((n - 1))); do
-            timed R "$BIN/IndexBuild" --range "$k" --plan "$plan" --threads 1
+        for k in $(seq 0 $(( (n < 16 ? n : 16) - 1 ))); do
+            timed R "$BIN/IndexBuild" --range "$(seq "$k" 16 $((n - 1)) | paste -sd,)" --plan "$plan" --threads 1
             slowest=$(awk -v a="$slowest" -v b="$R_wall" 'BEGIN { print (b > a) ? b : a }')
             sum=$(awk -v a="$sum" -v b="$R_wall" 'BEGIN { print a + b }')
         done
         timed FIN "$BIN/IndexBuild" --finish --plan "$plan"
         local c; c=$(awk -v p="$PLAN_wall" -v s="$slowest" -v f="$FIN_wall" 'BEGIN { printf "%.2f", p + s + f }')
-        echo "run $r: $n ranges; plan $PLAN_wall s, slowest range $slowest s (all ranges $sum s), finish $FIN_wall s; one process $ONE_wall s"
+        echo "run $r: $n ranges; plan $PLAN_wall s, slowest node $slowest s (all nodes $sum s), finish $FIN_wall s; one process $ONE_wall s"
         cp="$cp $c"; ratio="$ratio $(awk -v a="$c" -v b="$ONE_wall" 'BEGIN { printf "%.3f", a / b }')"
     done
     echo "one process --threads 1, wall s:           $(tr ' ' '\n' <<<"$ow" | grep . | stats)"

@@ -10,7 +10,6 @@
 #include <peptideindex/format/IndexSource.h>
 #include <peptideindex/read/MetaReader.h>
 #include <peptideindex/read/PeptideReaderFactory.h>
-#include <peptideindex/SeqStore/ProteinRandomReaderFactory.h>
 #include <peptideindex/tools/common/ToolInfo.h>
 
 #include <algorithm>
@@ -156,17 +155,13 @@ void List(const COptions &opt)
     meta.CloseFile();
     const bool bExtended = meta.GetMetaHead().bPep2Pro; // peptide-only indexes have no lists or flanks
     const uint32_t tNum = meta.GetMetaHead().tUniquePepSQNum;
-    const PeptideIndex::CIndexSettings settings = PeptideIndex::ReadIndexSettings(meta.GetWorkDir() + opt.strName);
 
     std::unique_ptr<PeptideIndex::CRandomPeptideReader> pReader(PeptideIndex::CPeptideRandomReaderFactory().GetPeptideReader(
         opt.bMap ? PeptideIndex::Peptide_FileType_Index_Map : PeptideIndex::Peptide_FileType_Index_Disk));
     pReader->Open(opt.strDir, opt.strName, false, ProteinIndex::Protein_Random_Index_Memory, bExtended);
-    std::unique_ptr<ProteinIndex::CRandomReader> pStore;
-    if (bExtended) {
-        pStore.reset(
-            ProteinIndex::CProteinRandomReaderFactory().GetRandomSQReader(ProteinIndex::Protein_Random_Index_Memory));
-        pStore->Open(opt.strDir, PeptideIndex::IndexDatabaseName(meta.GetWorkDir(), settings, meta.GetMetaHead().cDBName));
-    }
+    // Protein names from the reader's own store: the database is loaded once.
+    const ProteinIndex::CRandomReader *pStore =
+        dynamic_cast<PeptideIndex::CPeptideDatReaderBase &>(*pReader).GetProteinStore();
 
     long lShown = 0, lFound = 0;
     std::vector<uint32_t> vtPro;
@@ -217,15 +212,12 @@ void ListModified(const COptions &opt)
     if (!meta.GetMetaHead().bPep2Pro)
         throw proteomics_sdk::CUsageError("modified peptides need an index with protein lists; " + opt.strName +
                                           " is peptide-only (IndexBuild --peptide-only)");
-    const PeptideIndex::CIndexSettings settings = PeptideIndex::ReadIndexSettings(meta.GetWorkDir() + opt.strName);
     std::unique_ptr<PeptideIndex::CRandomPeptideReader> pReader(PeptideIndex::CPeptideRandomReaderFactory().GetPeptideReader(
         opt.bMap ? PeptideIndex::Peptide_FileType_Index_Map : PeptideIndex::Peptide_FileType_Index_Disk));
     pReader->Open(opt.strDir, opt.strName, false, ProteinIndex::Protein_Random_Index_Memory, false);
-    std::unique_ptr<ProteinIndex::CRandomReader> pStore(
-        ProteinIndex::CProteinRandomReaderFactory().GetRandomSQReader(ProteinIndex::Protein_Random_Index_Memory));
-    pStore->Open(opt.strDir, PeptideIndex::IndexDatabaseName(meta.GetWorkDir(), settings, meta.GetMetaHead().cDBName));
     auto &base = dynamic_cast<PeptideIndex::CPeptideDatReaderBase &>(*pReader);
-    ModSearch::CModSearch search(base, pStore.get(), opt.mods);
+    const ProteinIndex::CRandomReader *pStore = base.GetProteinStore(); // the database loaded once
+    ModSearch::CModSearch search(base, pStore, opt.mods);
     search.SetIsoformCap(static_cast<uint32_t>(opt.ulIsoforms));
     uint64_t tLow = 0, tHigh = 0;
     ModSearch::CModSearch::DaltonWindow(opt.lfMin, opt.lfMax, tLow, tHigh);
