@@ -55,9 +55,9 @@ options: "$OPTIONS"
 work: $SCRATCH/run/work
 bin: $SCRATCH/bin
 range_threads: 1
-range_mem_mb: 200
 plan_mem_mb: 200
 finish_mem_mb: 200
+# range_mem_mb: auto, from the plan (sbatch --mem of each range job on Slurm)
 CONF
 
 run_workflow() {  # LOG [SNAKEMAKE OPTIONS]: Snakemake's output there; its exit status returned
