@@ -27,6 +27,7 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace PeptideIndex {
@@ -118,7 +119,45 @@ void SortLongRunByTag(Rec *p, size_t n, Less &less, Rec *pScratch)
     std::memcpy(static_cast<void *>(p), pScratch, n * sizeof(Rec));
 }
 
-// pScratch: room for n records (used by long runs under a tag-first order).
+// Whether Less gives records of one mass an order-keeping key of their letters
+// (Less::SequenceKey): a key below another's means the comparator orders them so.
+template <class Less, class Rec, class = void> struct SequenceKeyed : std::false_type {
+};
+template <class Less, class Rec>
+struct SequenceKeyed<Less, Rec, std::void_t<decltype(Less::SequenceKey(std::declval<const Rec &>()))>>
+    : std::true_type {
+};
+
+// A long run of one mass under a letters-first order (short semi- and non-specific
+// peptides share a mass by the hundred): each record's key is read once, the run is
+// ordered on the keys, and the comparator sorts each run of equal keys. The comparator
+// alone reads two peptides' letters from the store at every comparison, mostly cache misses.
+template <class Rec, class Less>
+void SortLongRunBySequence(Rec *p, size_t n, Less &less, Rec *pScratch)
+{
+    thread_local std::vector<std::pair<uint64_t, uint32_t>> vKeys;
+    vKeys.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        vKeys[i] = {Less::SequenceKey(p[i]), static_cast<uint32_t>(i)};
+    std::sort(vKeys.begin(), vKeys.end());
+    for (size_t i = 0; i < n; ++i)
+        std::memcpy(static_cast<void *>(pScratch + i), &p[vKeys[i].second], sizeof(Rec));
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && vKeys[j].first == vKeys[i].first)
+            ++j;
+        if (j - i == 2) {
+            if (less(pScratch[i + 1], pScratch[i]))
+                std::swap(pScratch[i], pScratch[i + 1]);
+        } else if (j - i > 2) {
+            std::sort(pScratch + i, pScratch + j, less);
+        }
+        i = j;
+    }
+    std::memcpy(static_cast<void *>(p), pScratch, n * sizeof(Rec));
+}
+
+// pScratch: room for n records (used by long runs under a tag-first or a keyed order).
 template <class Rec, class Less>
 void SortEqualMassRuns(Rec *p, size_t n, Less &less, Rec *pScratch)
 {
@@ -133,6 +172,12 @@ void SortEqualMassRuns(Rec *p, size_t n, Less &less, Rec *pScratch)
             if constexpr (TagFirst<Less>::value) {
                 if (j - i >= LONG_RUN) {
                     SortLongRunByTag(p + i, j - i, less, pScratch);
+                    i = j;
+                    continue;
+                }
+            } else if constexpr (SequenceKeyed<Less, Rec>::value) {
+                if (j - i >= LONG_RUN) {
+                    SortLongRunBySequence(p + i, j - i, less, pScratch);
                     i = j;
                     continue;
                 }

@@ -44,6 +44,17 @@ inline int ComparePepSQ(const ProteinIndex::CRandomReader *pReader, uint32_t tPo
     return int(cLenX) - int(cLenY);
 }
 
+// The first eight letters of a peptide as one big-endian word, the bytes past its
+// length zero: x's word below y's means ComparePepSQ puts x first (a letter is never
+// 0, so a proper prefix stays smaller); equal words leave the order to ComparePepSQ.
+inline uint64_t PepSQPrefix(const ProteinIndex::CRandomReader *pReader, uint32_t tPos, uint8_t cLen)
+{
+    uint64_t x;
+    std::memcpy(&x, pReader->GetSQBuffer() + tPos, 8);
+    x = __builtin_bswap64(x);
+    return cLen < 8 ? (cLen ? x & (~uint64_t(0) << (64 - 8 * cLen)) : 0) : x;
+}
+
 // Index order: mass, then sequence, then protein number, then position, then
 // missed cleavages. No two records tie, so the occurrence that represents a
 // peptide (the first) is the same whatever the sort's input order, range split
@@ -52,6 +63,10 @@ inline int ComparePepSQ(const ProteinIndex::CRandomReader *pReader, uint32_t tPo
 // methionine gives it from the protein and from the protein without it; the
 // fewer missed cleavages represent it.)
 struct SortPep {
+    // After the mass: an order-keeping key of the letters, so the sort may order by it first.
+    static uint64_t SequenceKey(const _PEP_INFO_EX &x) { return PepSQPrefix(proLoaderInPep2Pro, x.tPos, x.cLen); }
+    static uint64_t SequenceKey(const _PEP_INFO &x) { return PepSQPrefix(proLoader, x.tPos, x.cLen); }
+
     bool operator()(const _PEP_INFO_EX &x, const _PEP_INFO_EX &y) const
     {
         if (x.tMass != y.tMass)

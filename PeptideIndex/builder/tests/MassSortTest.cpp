@@ -5,11 +5,14 @@
 #include <peptideindex/format/PeptideIndex.h>
 #include <peptideindex/builder/SortPep.h>
 #include <peptideindex/builder/TagRecord.h>
+#include <peptideindex/testsupport/ScratchDir.h>
 #include <peptideindex/testsupport/TagRecords.h>
+#include <peptideindex/SeqStore/MemoryRandomReader.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <random>
 
 using namespace PeptideIndex;
@@ -118,4 +121,52 @@ TEST(MassSort, LongEqualMassRunsKeepTheTagOrder)
             EXPECT_TRUE(bSame) << tThreads << " threads";
         }
     }
+}
+
+// Long runs of one mass under the sequence order are ordered on each peptide's first
+// eight letters before the comparator sorts runs of equal words: the order must still
+// be exactly the comparator's, with proper prefixes, equal sequences (told apart by
+// protein and position) and sequences that differ only after the eighth letter.
+TEST(MassSort, LongEqualMassRunsKeepTheSequenceOrder)
+{
+    suitetest::CScratchDir dir;
+    std::mt19937 rng(7);
+    // Two-letter proteins: many peptides share their first letters or all of them.
+    std::string strFasta;
+    std::vector<std::string> vstrSQ;
+    for (int i = 0; i < 20; ++i) {
+        std::string strSQ;
+        for (int k = 0; k < 300; ++k)
+            strSQ += "AG"[rng() % 2];
+        vstrSQ.push_back(strSQ);
+        strFasta += ">P" + std::to_string(i) + "\n" + strSQ + "\n";
+    }
+    std::ofstream(dir.Dir() + "two.fasta") << strFasta;
+    ProteinIndex::CMemoryRandomReader store;
+    store.Open(dir.Dir(), "two.fasta");
+    ProteinIndex::CRandomReader *pOld = proLoaderInPep2Pro;
+    proLoaderInPep2Pro = &store;
+    for (size_t tMasses : {1, 3, 40}) {
+        SCOPED_TRACE(std::to_string(tMasses) + " masses");
+        std::vector<_PEP_INFO_EX> vInput(30000);
+        for (_PEP_INFO_EX &r : vInput) {
+            r.tProID = static_cast<uint32_t>(rng() % vstrSQ.size());
+            r.cLen = static_cast<uint8_t>(1 + rng() % 14); // below, at and past eight letters
+            const uint32_t tOffset = static_cast<uint32_t>(rng() % (300 - r.cLen + 1));
+            r.tPos = static_cast<uint32_t>(store.GetProteinSQPos(r.tProID)) + tOffset;
+            r.tMass = 40000000 + static_cast<uint32_t>(rng() % tMasses) * 1013;
+            r.cMiss = static_cast<uint8_t>(rng() % 2);
+        }
+        std::vector<_PEP_INFO_EX> vExpect = vInput;
+        std::sort(vExpect.begin(), vExpect.end(), SortPep());
+        for (unsigned tThreads : {1u, 2u}) {
+            std::vector<_PEP_INFO_EX> v = vInput;
+            SortByMass(v, SortPep(), tThreads);
+            bool bSame = true;
+            for (size_t i = 0; i < v.size() && bSame; ++i)
+                bSame = v[i].tPos == vExpect[i].tPos && v[i].cLen == vExpect[i].cLen && v[i].cMiss == vExpect[i].cMiss;
+            EXPECT_TRUE(bSame) << tThreads << " threads";
+        }
+    }
+    proLoaderInPep2Pro = pOld;
 }
