@@ -32,6 +32,18 @@ using proteomics_sdk::ThrowErr;
 namespace PeptideIndex {
 
 namespace {
+// Records ahead of the collapse whose letters are fetched early.
+constexpr size_t READ_AHEAD = 16;
+// Whether a same-peptide test can ask for a record's letters ahead (SameFn::ReadAhead).
+template <class SameFn, class Rec, class = void> struct HasReadAhead : std::false_type {
+};
+template <class SameFn, class Rec>
+struct HasReadAhead<SameFn, Rec, std::void_t<decltype(SameFn::ReadAhead(std::declval<const Rec &>()))>>
+    : std::true_type {
+};
+} // namespace
+
+namespace {
 const char *const kClass = "CPeptide2ProDatCreater";
 const char *const kUnknown = "Caught an unkown exception!";
 
@@ -383,6 +395,10 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
             for (size_t k = 0; k < vRec.size(); ++k) {
                 if (k == tSorted)
                     tSorted = pPipeline ? pPipeline->SortedUpTo(k) : vRec.size();
+                // Letters read from the store are mostly cache misses: ask for them ahead.
+                if constexpr (HasReadAhead<SameFn, Rec>::value)
+                    if (k + READ_AHEAD < tSorted)
+                        fnSame.ReadAhead(vRec[k + READ_AHEAD]);
                 _Progress(EBuildPhase::Write, k, vRec.size());
                 _ShowProcess(tTotal, static_cast<uint32_t>(k), tPercent);
                 Rec &rec = vRec[k];
@@ -416,6 +432,7 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
 namespace {
 // A type, not a function pointer, so the per-record test is inlined.
 struct CSameSQ {
+    static void ReadAhead(const _PEP_INFO_EX &x) { __builtin_prefetch(proLoaderInPep2Pro->GetSQBuffer() + x.tPos); }
     bool operator()(const _PEP_INFO_EX &x, const _PEP_INFO_EX &y) const
     {
         return x.tMass == y.tMass && ComparePepSQ(proLoaderInPep2Pro, x.tPos, x.cLen, y.tPos, y.cLen) == 0;
