@@ -219,7 +219,10 @@ private:
     RecordVector<CTagRecord> m_vsDatExTagBlock;
     RecordVector<uint32_t> m_vtListPos; // tag flow: per record, its list's offset (representatives)
     _PEP2PRO m_stPep2Pro;
-    // Lists waiting to be written, already in file form; flushed every m_tPep2ProSize lists.
+    // Lists waiting to be written, already in file form; flushed every m_tPep2ProSize lists
+    // or once they pass PEP2PRO_FLUSH_BYTES, so that one small buffer stays in the cache
+    // (a batch of millions of lists faulted in tens of fresh megabytes per range).
+    static constexpr size_t PEP2PRO_FLUSH_BYTES = size_t(1) << 20;
     std::vector<unsigned char> m_vcPep2ProBatch;
     uint32_t m_tPep2ProBatchNum = 0;
     uint32_t m_tPep2ProSize = 2097152;

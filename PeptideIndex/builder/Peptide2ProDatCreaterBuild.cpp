@@ -329,7 +329,7 @@ void CPeptide2ProDatCreater::_HandOnPep2Pro(bool bBatched, std::FILE *fpText)
 {
     if (bBatched) {
         AppendPep2Pro(m_vcPep2ProBatch, m_stPep2Pro);
-        if (++m_tPep2ProBatchNum == m_tPep2ProSize)
+        if (++m_tPep2ProBatchNum == m_tPep2ProSize || m_vcPep2ProBatch.size() >= PEP2PRO_FLUSH_BYTES)
             _AppendVPep2ProBlock(m_fpPep2Pro);
         return;
     }
@@ -360,9 +360,10 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(RecordVector<Rec> &vRec, const ch
         GuardErr(kClass, szStep, "", kUnknown, [&] {
             CFilePtr fpText;
             if (bBatched) {
-                // A batch holds at most one list per record, each of 4 bytes plus 4 per protein.
+                // Room for a flush's bytes and the list that passes them, kept across ranges.
                 m_vcPep2ProBatch.clear();
-                m_vcPep2ProBatch.reserve(8 * std::min<size_t>(vRec.size(), m_tPep2ProSize));
+                m_vcPep2ProBatch.reserve(
+                    std::min(PEP2PRO_FLUSH_BYTES + 65536, 8 * std::min<size_t>(vRec.size(), m_tPep2ProSize)));
                 m_tPep2ProBatchNum = 0;
             } else {
                 fpText = OpenFilePtr("Pep2Pro.txt", "w");
