@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +32,14 @@ namespace {
 double Seconds(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// CPU seconds of this process so far (user + system): the steadier figure on a shared machine.
+double CpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 void Build(const std::string &strWorkDir, const std::string &strDBName)
@@ -93,11 +102,13 @@ void Run(bool bMap, const std::string &strWorkDir, const std::string &strMeta, s
     size_t tSum = 0;
     _PEP_SQ_EX st;
     auto t0 = std::chrono::steady_clock::now();
+    double lfCpu0 = CpuSeconds();
     for (uint32_t id : vtIDs) {
         pReader->GetByID(st, id);
         tSum += st.strSQ.size();
     }
     const double lfRandom = Seconds(t0);
+    const double lfRandomCpu = CpuSeconds() - lfCpu0;
 
     auto pSeq = Open(bMap, strWorkDir, strMeta);
     t0 = std::chrono::steady_clock::now();
@@ -109,13 +120,17 @@ void Run(bool bMap, const std::string &strWorkDir, const std::string &strMeta, s
     const double lfSeq = Seconds(t0);
 
     t0 = std::chrono::steady_clock::now();
+    lfCpu0 = CpuSeconds();
     for (uint32_t m : vtMasses)
         tSum += pReader->GetIDByMass(m);
     const double lfMass = Seconds(t0);
+    const double lfMassCpu = CpuSeconds() - lfCpu0;
 
     std::printf("%s  GetByID(_PEP_SQ_EX) random: %6.2f M/s   GetNext sequential: %6.2f M/s (%u peptides)   "
                 "GetIDByMass: %6.2f M/s   [checksum %zu]\n",
                 szKind, tOps / lfRandom / 1e6, tSeq / lfSeq / 1e6, tSeq, tOps / lfMass / 1e6, tSum);
+    std::printf("%s  per CPU-second: GetByID random %6.2f M/s   GetIDByMass %6.2f M/s\n", szKind,
+                tOps / lfRandomCpu / 1e6, tOps / lfMassCpu / 1e6);
     pReader->Close();
     pSeq->Close();
 }

@@ -11,6 +11,7 @@
 #include <peptideindex/format/IndexFile.h>
 #include <peptideindex/format/IndexRecordIO.h>
 #include <peptideindex/format/PeptideIndex.h>
+#include <peptideindex/builder/NoInitAllocator.h>
 #include <peptideindex/builder/TagRecord.h>
 
 #include <atomic>
@@ -25,8 +26,10 @@ namespace PeptideIndex {
 template <class Rec>
 class CMarkedWriter {
 public:
-    CMarkedWriter(std::vector<Rec> &vRec, CIndexFile &file, const CRangeFields &fields)
-        : m_vRec(vRec), m_file(file), m_fields(fields), m_vcBuf(PEP_EX_RECORD_SIZE * 65536)
+    // vRec (any vector of Rec) must keep its size and place while this writes it.
+    template <class Vec>
+    CMarkedWriter(Vec &vRec, CIndexFile &file, const CRangeFields &fields)
+        : m_pRec(vRec.data()), m_file(file), m_fields(fields), m_vcBuf(PEP_EX_RECORD_SIZE * 65536)
     {
     }
 
@@ -34,7 +37,7 @@ public:
     void WriteUpTo(size_t tEnd)
     {
         for (; m_tDone < tEnd; ++m_tDone) {
-            Rec &rec = m_vRec[m_tDone];
+            Rec &rec = m_pRec[m_tDone];
             if (!(rec.cMiss & PEP_UNIQUE_MARK))
                 continue;
             rec.cMiss &= static_cast<uint8_t>(~PEP_UNIQUE_MARK);
@@ -54,10 +57,10 @@ public:
     }
 
 private:
-    std::vector<Rec> &m_vRec;
+    Rec *const m_pRec;
     CIndexFile &m_file;
     CRangeFields m_fields;
-    std::vector<unsigned char> m_vcBuf;
+    RecordVector<unsigned char> m_vcBuf; // encoded before it is read
     size_t m_tAt = 0;
     size_t m_tDone = 0;
 };
@@ -68,7 +71,8 @@ private:
 template <class Rec>
 class CMarkedWriterInline {
 public:
-    CMarkedWriterInline(std::vector<Rec> &vRec, CIndexFile &file, const CRangeFields &fields)
+    template <class Vec>
+    CMarkedWriterInline(Vec &vRec, CIndexFile &file, const CRangeFields &fields)
         : m_writer(vRec, file, fields)
     {
     }
@@ -103,7 +107,8 @@ private:
 template <class Rec>
 class CMarkedWriterThread {
 public:
-    CMarkedWriterThread(std::vector<Rec> &vRec, CIndexFile &file, const CRangeFields &fields)
+    template <class Vec>
+    CMarkedWriterThread(Vec &vRec, CIndexFile &file, const CRangeFields &fields)
         : m_writer(vRec, file, fields)
     {
         m_thread = std::thread([this] { _Run(); });

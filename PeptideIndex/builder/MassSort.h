@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include <peptideindex/builder/NoInitAllocator.h>
+
 namespace PeptideIndex {
 
 namespace masssort {
@@ -192,7 +194,7 @@ void SortEqualMassRuns(Rec *p, size_t n, Less &less, Rec *pScratch)
 // Stable counting passes on (mass - the part's least mass), as few as its
 // spread needs; a pass whose digit is the same for every record is skipped.
 template <class Rec, class Less>
-void SortPartByDigits(Rec *p, size_t n, Less &less, std::vector<Rec> &vScratch)
+void SortPartByDigits(Rec *p, size_t n, Less &less, RecordVector<Rec> &vScratch)
 {
     static_assert(std::is_trivially_copyable<Rec>::value, "records are moved as bytes");
     uint32_t tMin;
@@ -263,7 +265,7 @@ void SplitByte(Rec *p, size_t n, uint32_t tMin, int nShift, size_t (&atBegin)[25
 }
 
 template <class Rec, class Less>
-void SortPart(Rec *p, size_t n, uint32_t tMin, int nShift, Less &less, std::vector<Rec> &vScratch)
+void SortPart(Rec *p, size_t n, uint32_t tMin, int nShift, Less &less, RecordVector<Rec> &vScratch)
 {
     if (n <= SMALL_PART || nShift < 0) {
         std::sort(p, p + n, less);
@@ -282,7 +284,7 @@ void SortPart(Rec *p, size_t n, uint32_t tMin, int nShift, Less &less, std::vect
 
 // A whole range of records, its mass spread taken from the records.
 template <class Rec, class Less>
-void SortRange(Rec *p, size_t n, Less &less, std::vector<Rec> &vScratch)
+void SortRange(Rec *p, size_t n, Less &less, RecordVector<Rec> &vScratch)
 {
     if (n <= SMALL_PART) {
         std::sort(p, p + n, less);
@@ -323,14 +325,15 @@ void ShareParts(const Starts &atBegin, size_t tParts, unsigned tThreads, Fn fnPa
 // Sorts records that are already grouped by mass (every record of bin k
 // lighter than every record of bin k + 1; vtStarts holds each bin's start,
 // then the end): each bin alone, the bins shared among tThreads threads.
-template <class Rec, class Less>
-void SortMassBins(std::vector<Rec> &vRec, const std::vector<size_t> &vtStarts, Less less, unsigned tThreads = 1)
+template <class Vec, class Less>
+void SortMassBins(Vec &vRec, const std::vector<size_t> &vtStarts, Less less, unsigned tThreads = 1)
 {
+    using Rec = typename Vec::value_type;
     if (vtStarts.size() < 2)
         return;
     auto fnBins = [&](size_t kFirst, size_t kEnd) {
         Less lessCopy = less;
-        std::vector<Rec> vScratch;
+        RecordVector<Rec> vScratch;
         for (size_t k = kFirst; k < kEnd; ++k)
             masssort::SortRange(vRec.data() + vtStarts[k], vtStarts[k + 1] - vtStarts[k], lessCopy, vScratch);
     };
@@ -352,8 +355,10 @@ void SortMassBins(std::vector<Rec> &vRec, const std::vector<size_t> &vtStarts, L
 template <class Rec, class Less>
 class CBinSortAhead {
 public:
-    CBinSortAhead(std::vector<Rec> &vRec, const std::vector<size_t> &vtStarts, Less less, unsigned tWorkers)
-        : m_vRec(vRec), m_vtStarts(vtStarts), m_less(less), m_tBins(vtStarts.empty() ? 0 : vtStarts.size() - 1),
+    // vRec (any vector of Rec) must keep its size and place while this sorts it.
+    template <class Vec>
+    CBinSortAhead(Vec &vRec, const std::vector<size_t> &vtStarts, Less less, unsigned tWorkers)
+        : m_pRec(vRec.data()), m_tRecords(vRec.size()), m_vtStarts(vtStarts), m_less(less), m_tBins(vtStarts.empty() ? 0 : vtStarts.size() - 1),
           m_pDone(new std::atomic<bool>[m_tBins])
     {
         for (size_t k = 0; k < m_tBins; ++k)
@@ -362,7 +367,7 @@ public:
             m_vThreads.emplace_back([this] {
                 try {
                     Less less = m_less;
-                    std::vector<Rec> vScratch;
+                    RecordVector<Rec> vScratch;
                     while (_SortNext(less, vScratch)) {
                     }
                 } catch (...) {
@@ -384,7 +389,7 @@ public:
     size_t Ready(size_t i)
     {
         if (m_tBins == 0)
-            return m_vRec.size();
+            return m_tRecords;
         while (m_kUse + 1 < m_tBins && m_vtStarts[m_kUse + 1] <= i)
             ++m_kUse;
         while (!m_pDone[m_kUse].load(std::memory_order_acquire)) {
@@ -400,37 +405,39 @@ public:
 
 private:
     // Claims the next bin and sorts it; false when none is left.
-    bool _SortNext(Less &less, std::vector<Rec> &vScratch)
+    bool _SortNext(Less &less, RecordVector<Rec> &vScratch)
     {
         const size_t k = m_tNext.fetch_add(1);
         if (k >= m_tBins)
             return false;
-        masssort::SortRange(m_vRec.data() + m_vtStarts[k], m_vtStarts[k + 1] - m_vtStarts[k], less, vScratch);
+        masssort::SortRange(m_pRec + m_vtStarts[k], m_vtStarts[k + 1] - m_vtStarts[k], less, vScratch);
         m_pDone[k].store(true, std::memory_order_release);
         return true;
     }
 
-    std::vector<Rec> &m_vRec;
+    Rec *const m_pRec;
+    const size_t m_tRecords;
     const std::vector<size_t> &m_vtStarts;
     Less m_less;
     const size_t m_tBins;
     std::unique_ptr<std::atomic<bool>[]> m_pDone;
     std::atomic<size_t> m_tNext{0};
     size_t m_kUse = 0;
-    std::vector<Rec> m_vScratch;
+    RecordVector<Rec> m_vScratch;
     std::atomic<bool> m_bFailed{false};
     std::mutex m_mtxFailure;
     std::exception_ptr m_pFailure;
     std::vector<std::thread> m_vThreads;
 };
 
-template <class Rec, class Less>
-void SortByMass(std::vector<Rec> &vRec, Less less, unsigned tThreads = 1)
+template <class Vec, class Less>
+void SortByMass(Vec &vRec, Less less, unsigned tThreads = 1)
 {
+    using Rec = typename Vec::value_type;
     Rec *p = vRec.data();
     const size_t n = vRec.size();
     if (tThreads <= 1 || n <= masssort::SCRATCH_PART) {
-        std::vector<Rec> vScratch;
+        RecordVector<Rec> vScratch;
         masssort::SortRange(p, n, less, vScratch);
         return;
     }
@@ -446,7 +453,7 @@ void SortByMass(std::vector<Rec> &vRec, Less less, unsigned tThreads = 1)
     masssort::SplitByte(p, n, tMin, nShift, atBegin);
     auto fnParts = [&, p](size_t dFirst, size_t dEnd) {
         Less lessCopy = less;
-        std::vector<Rec> vScratch;
+        RecordVector<Rec> vScratch;
         for (size_t d = dFirst; d < dEnd; ++d)
             if (atBegin[d + 1] - atBegin[d] > 1)
                 masssort::SortPart(p + atBegin[d], atBegin[d + 1] - atBegin[d], tMin, nShift - 8, lessCopy, vScratch);

@@ -12,6 +12,7 @@
 #include <peptideindex/chemistry/PepFilter.h>
 #include <peptideindex/format/PeptideIndex.h>
 #include <peptideindex/SeqStore/ProteinRandomReaderFactory.h>
+#include <peptideindex/builder/NoInitAllocator.h>
 #include <peptideindex/builder/TagRecord.h>
 
 #include <algorithm>
@@ -148,7 +149,7 @@ public:
 
     void _GenerateRePeptides(int nDatFlow);
     template <class Rec, class MakeDigest>
-    void _GenerateInto(std::vector<Rec> &vShared, uint32_t tProNum, uint32_t tDatNum, MakeDigest fnMakeDigest);
+    void _GenerateInto(RecordVector<Rec> &vShared, uint32_t tProNum, uint32_t tDatNum, MakeDigest fnMakeDigest);
     void _DeleteRePeptidesFlow0();
     void _DeleteRePeptidesFlow1();
     void _DeleteRePeptidesFlow2();
@@ -161,7 +162,7 @@ public:
     // range would be allocated again and its fresh pages faulted again (slow on
     // virtual machines).
     template <class T>
-    void _ReserveForRanges(std::vector<T> &v, size_t tNeed) const
+    void _ReserveForRanges(RecordVector<T> &v, size_t tNeed) const
     {
         if (tNeed > v.capacity()) {
             v.clear(); // what it holds is refilled: a copy would fault in a second buffer
@@ -189,7 +190,7 @@ private:
         _ShowFEndInfo(strName, tStart);
     }
     template <class Rec, class SameFn>
-    void _DeleteRePeptides(std::vector<Rec> &vRec, const char *szStep, const char *szEmpty, bool bBatched,
+    void _DeleteRePeptides(RecordVector<Rec> &vRec, const char *szStep, const char *szEmpty, bool bBatched,
                            bool bAnnounce, SameFn fnSame);
     // The named modes of the cleave way and nDatFlow; fails for a pair no flow builds.
     CBuildModes _Modes(int nDatFlow, const char *szMethod) const;
@@ -214,11 +215,15 @@ private:
     proteomics_sdk::CEnzyme m_enzyme = proteomics_sdk::DefaultEnzyme();
     CPepFilter *m_pFilter = nullptr;
     CMetaCreater m_CMetaCreater;
-    std::vector<_PEP_INFO_EX> m_vsDatBlock;
-    std::vector<CTagRecord> m_vsDatExTagBlock;
-    std::vector<uint32_t> m_vtListPos; // tag flow: per record, its list's offset (representatives)
+    // Resized to a range's room without zero-filling: generation writes every record.
+    RecordVector<_PEP_INFO_EX> m_vsDatBlock;
+    RecordVector<CTagRecord> m_vsDatExTagBlock;
+    RecordVector<uint32_t> m_vtListPos; // tag flow: per record, its list's offset (representatives)
     _PEP2PRO m_stPep2Pro;
-    // Lists waiting to be written, already in file form; flushed every m_tPep2ProSize lists.
+    // Lists waiting to be written, already in file form; flushed every m_tPep2ProSize lists
+    // or once they pass PEP2PRO_FLUSH_BYTES, so that one small buffer stays in the cache
+    // (a batch of millions of lists faulted in tens of fresh megabytes per range).
+    static constexpr size_t PEP2PRO_FLUSH_BYTES = size_t(1) << 20;
     std::vector<unsigned char> m_vcPep2ProBatch;
     uint32_t m_tPep2ProBatchNum = 0;
     uint32_t m_tPep2ProSize = 2097152;
@@ -264,7 +269,7 @@ private:
     CRangePipeline<Rec> *_Pipeline();
     // The range file's records: the rest of them, or all when no range is being built.
     template <class Rec>
-    void _FinishDat(std::vector<Rec> &vRec, CIndexFile &file);
+    void _FinishDat(RecordVector<Rec> &vRec, CIndexFile &file);
     // Reports every 4096th item and the last one of a phase.
     void _Progress(EBuildPhase ePhase, size_t tDone, size_t tTotal, size_t tDistinct = 0) const
     {

@@ -56,7 +56,7 @@ CRangePipeline<Rec> *CPeptide2ProDatCreater::_Pipeline()
 }
 
 template <class Rec>
-void CPeptide2ProDatCreater::_FinishDat(std::vector<Rec> &vRec, CIndexFile &file)
+void CPeptide2ProDatCreater::_FinishDat(RecordVector<Rec> &vRec, CIndexFile &file)
 {
     if (CRangePipeline<Rec> *pPipeline = _Pipeline<Rec>())
         pPipeline->Finish(file);
@@ -215,7 +215,11 @@ void CPeptide2ProDatCreater::_GenerateRePeptides(int nDatFlow)
                 if (modes.eFlow == BuildFlow::Tag) {
                     _GenerateInto(m_vsDatExTagBlock, tProNum, tDatNum, fnMakeDigest);
                     _ReserveForRanges(m_vtListPos, m_vsDatExTagBlock.size());
-                    m_vtListPos.assign(m_vsDatExTagBlock.size(), 0u);
+                    // Only the representatives' offsets are written and read, but the dumps show all.
+                    if (m_tOutTxt != 0)
+                        m_vtListPos.assign(m_vsDatExTagBlock.size(), 0u);
+                    else
+                        m_vtListPos.resize(m_vsDatExTagBlock.size());
                 } else
                     _GenerateInto(m_vsDatBlock, tProNum, tDatNum, fnMakeDigest);
                 m_stMetaItem.tPepSQNum = static_cast<uint32_t>(m_vsDatBlock.empty() ? m_vsDatExTagBlock.size()
@@ -232,7 +236,7 @@ void CPeptide2ProDatCreater::_GenerateRePeptides(int nDatFlow)
 // with dumps they stay in generation order, as the unsorted dump shows them.
 // Any order sorts to the same index: the sort's order is strict.
 template <class Rec, class MakeDigest>
-void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t tProNum, uint32_t tDatNum,
+void CPeptide2ProDatCreater::_GenerateInto(RecordVector<Rec> &vShared, uint32_t tProNum, uint32_t tDatNum,
                                            MakeDigest fnMakeDigest)
 {
     // Records a local buffer holds before it is handed on: 256 KB of 32-byte records
@@ -252,8 +256,8 @@ void CPeptide2ProDatCreater::_GenerateInto(std::vector<Rec> &vShared, uint32_t t
         layout.Plan(m_vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT, m_stMetaItem.tMinMass, m_stMetaItem.tMaxMass);
         _ReserveForRanges(vShared, layout.Capacity());
         PrefaultOnThreads(vShared.data(), layout.Capacity() * sizeof(Rec), _CoreThreads());
-        // The previous range's records are overwritten where they lie (Close keeps only
-        // placed records): only room beyond them is zeroed.
+        // Left as it is (the previous range's records or fresh pages): Close keeps
+        // only the records Place wrote.
         vShared.resize(layout.Capacity());
     } else {
         vShared.clear();
@@ -337,7 +341,7 @@ void CPeptide2ProDatCreater::_HandOnPep2Pro(bool bBatched, std::FILE *fpText)
 {
     if (bBatched) {
         AppendPep2Pro(m_vcPep2ProBatch, m_stPep2Pro);
-        if (++m_tPep2ProBatchNum == m_tPep2ProSize)
+        if (++m_tPep2ProBatchNum == m_tPep2ProSize || m_vcPep2ProBatch.size() >= PEP2PRO_FLUSH_BYTES)
             _AppendVPep2ProBlock(m_fpPep2Pro);
         return;
     }
@@ -355,7 +359,7 @@ void CPeptide2ProDatCreater::_HandOnPep2Pro(bool bBatched, std::FILE *fpText)
 // list on; fnSame tells whether a record belongs to the representative's group.
 // The step begins before anything can fail, so the log shows where a build stopped.
 template <class Rec, class SameFn>
-void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const char *szStep, const char *szEmpty,
+void CPeptide2ProDatCreater::_DeleteRePeptides(RecordVector<Rec> &vRec, const char *szStep, const char *szEmpty,
                                                bool bBatched, bool bAnnounce, SameFn fnSame)
 {
     _Step(std::string(szStep) + "()", [&] {
@@ -368,9 +372,10 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(std::vector<Rec> &vRec, const cha
         GuardErr(kClass, szStep, "", kUnknown, [&] {
             CFilePtr fpText;
             if (bBatched) {
-                // A batch holds at most one list per record, each of 4 bytes plus 4 per protein.
+                // Room for a flush's bytes and the list that passes them, kept across ranges.
                 m_vcPep2ProBatch.clear();
-                m_vcPep2ProBatch.reserve(8 * std::min<size_t>(vRec.size(), m_tPep2ProSize));
+                m_vcPep2ProBatch.reserve(
+                    std::min(PEP2PRO_FLUSH_BYTES + 65536, 8 * std::min<size_t>(vRec.size(), m_tPep2ProSize)));
                 m_tPep2ProBatchNum = 0;
             } else {
                 fpText = OpenFilePtr("Pep2Pro.txt", "w");

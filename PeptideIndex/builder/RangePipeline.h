@@ -47,14 +47,15 @@ public:
     // the writer keeps up, many enough that handing over costs nothing.
     static constexpr size_t PUBLISH_STEP = 8192;
 
-    CRangePipeline(std::vector<Rec> &vRec, const CRangeFields &fields) : m_vRec(vRec), m_fields(fields)
+    CRangePipeline(RecordVector<Rec> &vRec, const CRangeFields &fields) : m_vRec(vRec), m_fields(fields)
     {
     }
     CRangePipeline(const CRangePipeline &) = delete;
     CRangePipeline &operator=(const CRangePipeline &) = delete;
 
     // Sorts vRec into index order at once: whole without bins (vtStarts empty), else bin by bin.
-    static void SortNow(std::vector<Rec> &vRec, const std::vector<size_t> &vtStarts, unsigned tThreads)
+    template <class Vec>
+    static void SortNow(Vec &vRec, const std::vector<size_t> &vtStarts, unsigned tThreads)
     {
         if (vtStarts.empty())
             SortByMass(vRec, Less(), tThreads);
@@ -113,7 +114,8 @@ public:
     }
 
     // Writes the representatives (unique mark cleared) as 19-byte records.
-    static void WriteMarked(std::vector<Rec> &vRec, CIndexFile &file, const CRangeFields &fields)
+    template <class Vec>
+    static void WriteMarked(Vec &vRec, CIndexFile &file, const CRangeFields &fields)
     {
         CMarkedWriter<Rec> writer(vRec, file, fields);
         writer.WriteUpTo(vRec.size());
@@ -121,7 +123,7 @@ public:
     }
 
 private:
-    std::vector<Rec> &m_vRec;
+    RecordVector<Rec> &m_vRec;
     const CRangeFields m_fields;
     // Declared before the writers: destroyed after them.
     std::unique_ptr<CBinSortAhead<Rec, Less>> m_pSortAhead;
@@ -134,7 +136,7 @@ private:
 class CRangeRun {
 public:
     template <class Rec>
-    CRangeRun(std::vector<Rec> &vRec, const CRangeFields &fields)
+    CRangeRun(RecordVector<Rec> &vRec, const CRangeFields &fields)
         : m_pipeline(std::in_place_type<CRangePipeline<Rec>>, vRec, fields)
     {
     }

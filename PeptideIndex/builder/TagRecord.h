@@ -10,6 +10,7 @@
 //   CTagRecord        [ mass | pos | protein | len miss | pad | tag ]                    24 bytes
 //   list offsets      [ u32 per record, set for representatives by the collapse ]
 
+#include <peptideindex/builder/NoInitAllocator.h>
 #include <peptideindex/format/IndexRecordIO.h>
 #include <peptideindex/format/PeptideIndex.h>
 
@@ -59,7 +60,7 @@ template <> struct DigestedRecord<CTagRecord> {
 // What a range file record needs beyond a working record: the list offsets
 // (per record, by index) and the range's number; unused for records that carry them.
 struct CRangeFields {
-    const std::vector<uint32_t> *pvtListPos = nullptr;
+    const RecordVector<uint32_t> *pvtListPos = nullptr;
     uint8_t cDatNum = 0;
 };
 

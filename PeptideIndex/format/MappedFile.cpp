@@ -28,13 +28,11 @@ CMappedFile::MapResult CMappedFile::Map(const std::string &strPath)
         return MapResult::Mapped;
     }
     auto pMap = std::make_unique<ACE_Mem_Map>();
-    // Pages are faulted in at mapping time: one sequential read instead of a
-    // fault on the first random touch of each page.
-    int nShare = ACE_MAP_SHARED;
-#ifdef MAP_POPULATE
-    nShare |= MAP_POPULATE;
-#endif
-    if (pMap->map(h, static_cast<size_t>(-1), PROT_READ, nShare) == -1) {
+    // Pages are mapped as they are touched (the kernel maps a cached file's
+    // neighbouring pages with each fault): a lookup of a narrow window touches a
+    // few pages, and populating the whole file at mapping time cost more CPU than
+    // a million random reads save, and its size in resident memory.
+    if (pMap->map(h, static_cast<size_t>(-1), PROT_READ, ACE_MAP_SHARED) == -1) {
         ACE_OS::close(h);
         return MapResult::CannotMap;
     }

@@ -30,9 +30,9 @@ constexpr uint32_t kShift = 10;
 // Tag records with many duplicates (few tags and proteins per mass), placed in
 // mass bins as generation places them.
 struct CRange {
-    std::vector<CTagRecord> vRec;
+    RecordVector<CTagRecord> vRec;
     std::vector<size_t> vtStarts;
-    std::vector<uint32_t> vtListPos;
+    RecordVector<uint32_t> vtListPos;
 };
 
 CRange PlacedRecords(size_t n, uint32_t tSpread)
@@ -61,7 +61,7 @@ CRange PlacedRecords(size_t n, uint32_t tSpread)
 // sorts them, marks each group's first record and gives it a list offset.
 void Remove(CRange &range, CRangePipeline<CTagRecord> *pPipeline)
 {
-    std::vector<CTagRecord> &v = range.vRec;
+    RecordVector<CTagRecord> &v = range.vRec;
     size_t tRep = 0, tSorted = 0;
     uint32_t tOffset = 0;
     for (size_t k = 0; k < v.size(); ++k) {
