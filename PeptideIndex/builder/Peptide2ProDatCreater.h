@@ -72,6 +72,15 @@ public:
     // Protein lists gathered before each write in the batched flows (0 and 1); at least 1.
     void SetPep2ProBatchSize(uint32_t tLists);
     uint32_t GetPep2ProBatchSize() const { return m_tPep2ProSize; }
+    // Bytes of working records one generation pass holds at most: a larger range is
+    // generated, sorted and collapsed in mass windows, one after the other, into its
+    // files (0: each range in one pass). The files are the same for any value.
+    void SetPassBytes(size_t tBytes) { m_tPassBytes = tBytes; }
+    size_t GetPassBytes() const { return m_tPassBytes; }
+    // Smaller passes were faster where a range's records pass a few hundred MiB (semi-specific
+    // DB.fasta: 256-MiB ranges 0.80 x the CPU of 1-GiB ones); a tryptic range of 280 MB was
+    // fastest in one pass, each pass digesting every protein again.
+    static constexpr size_t DEFAULT_PASS_BYTES = size_t(320) << 20;
     double GetMassRange() const { return m_dfMassRange; }
     void SetWorkDir(const char *szWorkDir);
     size_t _GetstPep2ProSize() const { return sizeof(_PEP_INFO_EX); }
@@ -178,6 +187,8 @@ public:
     CRangeFields _RangeFields() const { return CRangeFields{&m_vtListPos, static_cast<uint8_t>(_RangeNumber())}; }
     // The threads that gain something: --threads, but no more than the cores.
     unsigned _CoreThreads() const;
+    // Where the range being built is cut into passes (see SetPassBytes).
+    std::vector<uint32_t> _PassCuts(int nDatFlow) const;
 
 private:
     // Runs one reported step: begin entry, body, end entry with the elapsed time.
@@ -257,6 +268,11 @@ private:
     BuildProgressFn m_fnProgress;
     unsigned m_tThreads = 1;
     uint32_t m_tRangeBase = 0;      // the first range's number: a job builds one range of many
+    size_t m_tPassBytes = DEFAULT_PASS_BYTES;
+    // The pass of the range being built: its masses (both inclusive), whether it is the
+    // range's first (the list offsets start) and last (the list file ends).
+    uint32_t m_tPassLo = 0, m_tPassHi = UINT32_MAX;
+    bool m_bFirstPass = true, m_bLastPass = true;
     bool m_bReserveBuffers = true;  // a plan only counts
     bool m_bCounted = false;        // the bins were given (SetCounts)
     CFormatMaxima m_stMaxima;

@@ -90,6 +90,16 @@ size_t CPeptide2ProDatCreater::_LargestRangeRoom() const
     return tRoom;
 }
 
+std::vector<uint32_t> CPeptide2ProDatCreater::_PassCuts(int nDatFlow) const
+{
+    // Dumps show a range's records whole, and the one-by-one flow writes its list text per call.
+    if (!m_tPassBytes || m_tOutTxt != 0 || m_vtRecordBins.empty() || ToBuildFlow(nDatFlow) == BuildFlow::OneByOne)
+        return {};
+    const size_t tRecord = ToBuildFlow(nDatFlow) == BuildFlow::Tag ? sizeof(CTagRecord) : sizeof(_PEP_INFO_EX);
+    return CRecordLayout::PassCuts(m_vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT, m_stMetaItem.tMinMass,
+                                   m_stMetaItem.tMaxMass, std::max<size_t>(1, m_tPassBytes / tRecord));
+}
+
 std::string CPeptide2ProDatCreater::_IndexStem() const
 {
     return IndexStem(m_strWorkDir, m_CMetaCreater.GetMetaHead());
@@ -159,6 +169,18 @@ void CPeptide2ProDatCreater::WritePepMassDat(int nDatFlow, uint32_t tDatNum)
                 CIndexFile fileDat;
                 fileDat.Open(RangeFileName(strStem, tDatNum, ERangeFile::PepEx), "wb");
                 m_fpPep2Pro.Open(RangeFileName(strStem, tDatNum, ERangeFile::Pep2Pro), "wb");
+                // Passes in mass order: each pass's records are all lighter than the
+                // next's, so its sorted, collapsed records continue the range file.
+                struct CPassReset {
+                    CPeptide2ProDatCreater &self;
+                    ~CPassReset()
+                    {
+                        self.m_tPassLo = 0;
+                        self.m_tPassHi = UINT32_MAX;
+                        self.m_bFirstPass = self.m_bLastPass = true;
+                    }
+                } passReset{*this};
+                const std::vector<uint32_t> vtCuts = _PassCuts(nDatFlow);
                 auto fnRange = [&](auto &vRec) {
                     using Rec = typename std::decay_t<decltype(vRec)>::value_type;
                     // The range's pipeline ends with the range, whatever happens: its
@@ -190,10 +212,16 @@ void CPeptide2ProDatCreater::WritePepMassDat(int nDatFlow, uint32_t tDatNum)
                         break;
                     }
                 };
-                if (ToBuildFlow(nDatFlow) == BuildFlow::Tag)
-                    fnRange(m_vsDatExTagBlock);
-                else
-                    fnRange(m_vsDatBlock);
+                for (size_t j = 0; j <= vtCuts.size(); ++j) {
+                    m_tPassLo = j ? vtCuts[j - 1] : 0;
+                    m_tPassHi = j < vtCuts.size() ? vtCuts[j] - 1 : UINT32_MAX;
+                    m_bFirstPass = j == 0;
+                    m_bLastPass = j == vtCuts.size();
+                    if (ToBuildFlow(nDatFlow) == BuildFlow::Tag)
+                        fnRange(m_vsDatExTagBlock);
+                    else
+                        fnRange(m_vsDatBlock);
+                }
                 fileDat.Close();
             });
         });
@@ -222,8 +250,10 @@ void CPeptide2ProDatCreater::_GenerateRePeptides(int nDatFlow)
                         m_vtListPos.resize(m_vsDatExTagBlock.size());
                 } else
                     _GenerateInto(m_vsDatBlock, tProNum, tDatNum, fnMakeDigest);
-                m_stMetaItem.tPepSQNum = static_cast<uint32_t>(m_vsDatBlock.empty() ? m_vsDatExTagBlock.size()
-                                                                                    : m_vsDatBlock.size());
+                if (m_bFirstPass)
+                    m_stMetaItem.tPepSQNum = 0;
+                m_stMetaItem.tPepSQNum += static_cast<uint32_t>(m_vsDatBlock.empty() ? m_vsDatExTagBlock.size()
+                                                                                     : m_vsDatBlock.size());
                 if (m_tThreads <= 1)
                     std::cout << "\n\nm_vsDatBlock.size()" << m_vsDatBlock.size() << "\nm_vsDatExTagBlock.size()"
                               << m_vsDatExTagBlock.size() << "\n\n";
@@ -253,7 +283,9 @@ void CPeptide2ProDatCreater::_GenerateInto(RecordVector<Rec> &vShared, uint32_t 
             vShared.push_back(Rec(r));
     };
     if (bLayout) {
-        layout.Plan(m_vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT, m_stMetaItem.tMinMass, m_stMetaItem.tMaxMass);
+        layout.Plan(m_vtRecordBins, m_tRecordOrigin, RECORD_BIN_SHIFT, std::max(m_stMetaItem.tMinMass, m_tPassLo),
+                    std::min(m_stMetaItem.tMaxMass, m_tPassHi));
+        layout.Keep(m_tPassLo, m_tPassHi);
         _ReserveForRanges(vShared, layout.Capacity());
         PrefaultOnThreads(vShared.data(), layout.Capacity() * sizeof(Rec), _CoreThreads());
         // Left as it is (the previous range's records or fresh pages): Close keeps
@@ -363,7 +395,14 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(RecordVector<Rec> &vRec, const ch
                                                bool bBatched, bool bAnnounce, SameFn fnSame)
 {
     _Step(std::string(szStep) + "()", [&] {
+        if (m_bFirstPass) // the range's first list, also when this pass is empty
+            m_tPep2ProOffset = 0;
         if (vRec.empty()) {
+            if (!m_bLastPass || m_stMetaItem.tUniquePepSQNum > 0) { // a pass of a range that has peptides
+                if (m_bLastPass)
+                    m_fpPep2Pro.Close();
+                return;
+            }
             m_bEmptyRange = true;
             proteomics_sdk::ThrowErrAs<proteomics_sdk::CEmptyRangeError>(CErrInfo(kClass, szStep, szEmpty));
         }
@@ -380,7 +419,6 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(RecordVector<Rec> &vRec, const ch
             } else {
                 fpText = OpenFilePtr("Pep2Pro.txt", "w");
             }
-            m_tPep2ProOffset = 0;
             const uint32_t tTotal = static_cast<uint32_t>(vRec.size());
             uint32_t tPercent = 0;
             size_t tRep = 0;
@@ -429,7 +467,8 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(RecordVector<Rec> &vRec, const ch
             if (bBatched)
                 _AppendVPep2ProBlock(m_fpPep2Pro);
             fpText.reset();
-            m_fpPep2Pro.Close();
+            if (m_bLastPass)
+                m_fpPep2Pro.Close();
         });
     });
 }

@@ -95,6 +95,35 @@ public:
 
     size_t Capacity() const { return m_tCapacity; }
 
+    // Keeps only records of mass tLo..tHi (both inclusive) from the next Place on.
+    void Keep(uint32_t tLo, uint32_t tHi)
+    {
+        m_tKeepLo = tLo;
+        m_tKeepHi = tHi;
+    }
+
+    // Cuts a range (masses tMinMass..tMaxMass) into mass windows of at most about
+    // tMaxRecords counted records each, at fine-bin bounds; returns the masses that
+    // start the second window on (none: one window). A fine bin is never cut.
+    static std::vector<uint32_t> PassCuts(const std::vector<uint32_t> &vtCounts, uint32_t tOrigin, uint32_t tShift,
+                                          uint32_t tMinMass, uint32_t tMaxMass, size_t tMaxRecords)
+    {
+        std::vector<uint32_t> vtCuts;
+        if (vtCounts.empty() || tMaxMass < tOrigin || tMaxMass < tMinMass)
+            return vtCuts;
+        const size_t tFirst = tMinMass > tOrigin ? (tMinMass - tOrigin) >> tShift : 0;
+        const size_t tLast = std::min<size_t>(vtCounts.size() - 1, (tMaxMass - tOrigin) >> tShift);
+        size_t tHeld = 0;
+        for (size_t f = tFirst; f <= tLast; ++f) {
+            if (f > tFirst && tHeld > 0 && tHeld + vtCounts[f] > tMaxRecords) {
+                vtCuts.push_back(tOrigin + static_cast<uint32_t>(f << tShift));
+                tHeld = 0;
+            }
+            tHeld += vtCounts[f];
+        }
+        return vtCuts;
+    }
+
     // Copies records into pBuf (Capacity() records), as Rec; those without room go to vSpill.
     template <class Rec, class In>
     void Place(Rec *pBuf, const In *p, size_t n, std::vector<In> &vSpill)
@@ -102,6 +131,8 @@ public:
         static_assert(std::is_trivially_copyable<Rec>::value, "records are copied as bytes");
         const size_t tFine = m_vtBinOf.size();
         for (size_t i = 0; i < n; ++i) {
+            if (p[i].tMass < m_tKeepLo || p[i].tMass > m_tKeepHi) // another pass's records
+                continue;
             const size_t f = size_t((p[i].tMass - m_tOrigin) >> m_tShift) - m_tFirst;
             if (p[i].tMass < m_tOrigin || f >= tFine) {
                 vSpill.push_back(p[i]);
@@ -156,6 +187,7 @@ private:
     size_t m_tFirst = 0;
     size_t m_tCapacity = 0;
     bool m_bLowSlack = false; // bin 0 is the low slack fine bin, its room at the end
+    uint32_t m_tKeepLo = 0, m_tKeepHi = UINT32_MAX; // masses Place keeps
     std::vector<uint32_t> m_vtBinOf; // per fine bin from m_tFirst: its bin
     std::vector<size_t> m_vtBegin, m_vtNext, m_vtEnd; // per bin: its room, next free slot, room's end
 };
