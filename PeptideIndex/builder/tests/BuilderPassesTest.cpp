@@ -78,8 +78,14 @@ TEST(BuilderPasses, AnyPassSizeWritesTheSameFiles)
     };
     // One record a pass: a window per counted fine bin, some of them empty (the counts
     // hold the neighbouring ranges' records too), the first ones too.
+    // Under AddressSanitizer a pass per fine bin takes a minute a case: one such case there.
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t tFew = 240;
+#else
+    const size_t tFew = 1;
+#endif
     const Case vCases[] = {
-        {0, 0, 1, 1}, {0, 1, 1, 1}, {0, 0, 2000, 2}, {0, 1, 2000, 2}, {1, 0, 1, 1}, {1, 1, 20000, 2},
+        {0, 0, 1, 1}, {0, 1, tFew, 1}, {0, 0, 2000, 2}, {0, 1, 2000, 2}, {1, 0, tFew, 1}, {1, 1, 20000, 2},
     };
     std::map<std::pair<uint32_t, int>, std::map<std::string, std::string>> mapWant;
     for (const Case &c : vCases) {
