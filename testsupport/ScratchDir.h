@@ -10,6 +10,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -70,6 +72,20 @@ public:
         for (size_t i = 0; i < vSQ.size(); ++i)
             strText += ">P" + std::to_string(i) + " protein " + std::to_string(i) + "\n" + vSQ[i] + "\n";
         return Write(strDBName + ".fasta", strText);
+    }
+
+    // The files of the folder whose names start with strPrefix: name -> bytes.
+    std::map<std::string, std::string> Contents(const std::string &strPrefix) const
+    {
+        std::map<std::string, std::string> mapFiles;
+        for (const auto &entry : std::filesystem::directory_iterator(m_path)) {
+            const std::string strName = entry.path().filename().string();
+            if (strName.rfind(strPrefix, 0) == 0) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                mapFiles[strName].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        }
+        return mapFiles;
     }
 
 private:

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,13 +56,7 @@ std::map<std::string, std::string> BuildFiles(int nFlow, uint32_t tCleaveWay, si
     EXPECT_FALSE(failure.bThrown) << failure.strWhat;
     EXPECT_GT(creater.GetMassRanges().size(), 2u) << "the budget should give several ranges";
     EXPECT_LT(creater.GetMassRanges().size(), 20u) << "ranges of several passes";
-    std::map<std::string, std::string> mapFiles;
-    for (const auto &entry : std::filesystem::directory_iterator(dir.FsPath())) {
-        const std::string strName = entry.path().filename().string();
-        if (strName.rfind("db.Trypsin.mono.", 0) == 0)
-            mapFiles[strName] = ReadFile(entry.path().string());
-    }
-    return mapFiles;
+    return dir.Contents("db.Trypsin.mono.");
 }
 
 } // namespace
