@@ -3,8 +3,9 @@
 
 // Fresh memory for the record buffers: on virtual machines a page touched for the
 // first time is costly, so a large buffer is faulted in by one call per thread
-// (one call on one thread: 85 MB in 0.15-0.19 s against 0.26-0.34 s page by page). Plain pages: 2-MB pages were no faster at the median and at times
-// many times slower to fault in (a whole huge page backed by the host at once).
+// (one call on one thread: 85 MB in 0.15-0.19 s against 0.26-0.34 s page by page).
+// The buffers ask for 2-MB pages (NoInitAllocator.h): faulting one in at times
+// waits for the host, but 4-KB pages pay the host later, at the first store.
 
 #include <algorithm>
 #include <cstddef>

@@ -6,9 +6,18 @@
 // by generation (or copied in), so zero-filling them first only costs a pass over
 // hundreds of megabytes. Records with a constructor or destructor that does work
 // are constructed as usual; copies and emplacements are constructed as usual.
+//
+// Large buffers are mapped on 2-MB bounds and ask for 2-MB pages. On virtual
+// machines the first store to each fresh 4-KB page costs about 2 us even after
+// the system has faulted it in (the host maps it then): placing a tryptic
+// build's records paid that at nearly every record. A huge page pays it once
+// per 2 MB. A hint: where it is refused, the pages are plain.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
+#include <sys/mman.h>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -25,6 +34,32 @@ public:
     CNoInitAllocator() noexcept = default;
     template <class U> CNoInitAllocator(const CNoInitAllocator<U> &) noexcept {}
 
+    T *allocate(size_t n)
+    {
+        if (!_Mapped(n))
+            return std::allocator<T>::allocate(n);
+        // Mapped 2 MB more than needed, the ends cut off: the buffer starts on a 2-MB bound.
+        const size_t tBytes = _MappedBytes(n);
+        void *p = mmap(nullptr, tBytes + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        const uintptr_t tMap = reinterpret_cast<uintptr_t>(p);
+        const uintptr_t tAt = (tMap + HUGE_PAGE - 1) & ~uintptr_t(HUGE_PAGE - 1);
+        if (tAt > tMap)
+            munmap(p, tAt - tMap);
+        if (tMap + HUGE_PAGE > tAt)
+            munmap(reinterpret_cast<void *>(tAt + tBytes), tMap + HUGE_PAGE - tAt);
+        madvise(reinterpret_cast<void *>(tAt), tBytes, MADV_HUGEPAGE);
+        return reinterpret_cast<T *>(tAt);
+    }
+    void deallocate(T *p, size_t n) noexcept
+    {
+        if (!_Mapped(n))
+            std::allocator<T>::deallocate(p, n);
+        else
+            munmap(p, _MappedBytes(n));
+    }
+
     template <class U> void construct(U *p) noexcept(std::is_nothrow_default_constructible<U>::value)
     {
         if constexpr (!(std::is_trivially_copyable<U>::value && std::is_trivially_destructible<U>::value))
@@ -34,6 +69,20 @@ public:
     {
         ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
     }
+
+private:
+    static constexpr size_t HUGE_PAGE = size_t(2) << 20;
+    // Buffers of 4 MB and more; not under AddressSanitizer, which watches only its own heap.
+    static bool _Mapped(size_t n)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        (void)n;
+        return false;
+#else
+        return n >= (size_t(4) << 20) / sizeof(T);
+#endif
+    }
+    static size_t _MappedBytes(size_t n) { return (n * sizeof(T) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1); }
 };
 
 template <class T, class U> bool operator==(const CNoInitAllocator<T> &, const CNoInitAllocator<U> &) noexcept
