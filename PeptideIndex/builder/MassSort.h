@@ -160,14 +160,26 @@ void SortLongRunBySequence(Rec *p, size_t n, Less &less, Rec *pScratch)
     std::memcpy(static_cast<void *>(p), pScratch, n * sizeof(Rec));
 }
 
+// Records ahead of the run sort whose letters are fetched early.
+constexpr size_t RUN_READ_AHEAD = 16;
+
 // pScratch: room for n records (used by long runs under a tag-first or a keyed order).
 template <class Rec, class Less>
 void SortEqualMassRuns(Rec *p, size_t n, Less &less, Rec *pScratch)
 {
+    size_t tAhead = 0; // records before it had their letters asked for, if they share a mass
     for (size_t i = 0; i < n;) {
         size_t j = i + 1;
         while (j < n && p[j].tMass == p[i].tMass)
             ++j;
+        // A keyed order reads the letters of every record that shares its mass, mostly
+        // cache misses: ask for them a few records ahead (a lone mass needs none).
+        if constexpr (SequenceKeyed<Less, Rec>::value) {
+            for (const size_t tTo = std::min(n, j + RUN_READ_AHEAD); tAhead < tTo; ++tAhead)
+                if ((tAhead > 0 && p[tAhead - 1].tMass == p[tAhead].tMass) ||
+                    (tAhead + 1 < n && p[tAhead + 1].tMass == p[tAhead].tMass))
+                    Less::ReadAhead(p[tAhead]);
+        }
         if (j - i == 2) { // most runs: two isobaric peptides
             if (less(p[i + 1], p[i]))
                 std::swap(p[i], p[i + 1]);

@@ -66,6 +66,9 @@ struct SortPep {
     // After the mass: an order-keeping key of the letters, so the sort may order by it first.
     static uint64_t SequenceKey(const _PEP_INFO_EX &x) { return PepSQPrefix(proLoaderInPep2Pro, x.tPos, x.cLen); }
     static uint64_t SequenceKey(const _PEP_INFO &x) { return PepSQPrefix(proLoader, x.tPos, x.cLen); }
+    // Asks for a record's letters ahead of the comparisons that read them.
+    static void ReadAhead(const _PEP_INFO_EX &x) { __builtin_prefetch(proLoaderInPep2Pro->GetSQBuffer() + x.tPos); }
+    static void ReadAhead(const _PEP_INFO &x) { __builtin_prefetch(proLoader->GetSQBuffer() + x.tPos); }
 
     bool operator()(const _PEP_INFO_EX &x, const _PEP_INFO_EX &y) const
     {
