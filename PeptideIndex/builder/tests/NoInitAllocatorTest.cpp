@@ -32,3 +32,27 @@ TEST(NoInitAllocator, ResizeLeavesPlainRecordsAndConstructsTheRest)
     EXPECT_EQ(vstr[0], "");
     EXPECT_EQ(vstr[1], "x");
 }
+
+// Large buffers are mapped apart from the heap: growth from a heap buffer into a
+// mapped one and on keeps every record, and shrinking back to fit hands the
+// records to a heap buffer again; a mapped buffer starts on a 2-MB bound.
+TEST(NoInitAllocator, LargeBuffersKeepTheirRecordsAcrossTheMappedSize)
+{
+    const size_t tMapped = (size_t(4) << 20) / sizeof(uint32_t);
+    RecordVector<uint32_t> vt;
+    for (size_t n : {size_t(1000), tMapped - 1, tMapped, 3 * tMapped + 17}) {
+        const size_t tOld = vt.size();
+        vt.resize(n);
+        for (size_t i = tOld; i < n; ++i)
+            vt[i] = static_cast<uint32_t>(i * 2654435761u);
+        for (size_t i = 0; i < n; i += 997)
+            ASSERT_EQ(vt[i], static_cast<uint32_t>(i * 2654435761u)) << "size " << n << ", record " << i;
+    }
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(vt.data()) % (size_t(2) << 20), 0u);
+#endif
+    vt.resize(1000);
+    vt.shrink_to_fit();
+    for (size_t i = 0; i < vt.size(); i += 7)
+        ASSERT_EQ(vt[i], static_cast<uint32_t>(i * 2654435761u));
+}
