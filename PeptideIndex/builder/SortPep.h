@@ -36,10 +36,20 @@ inline int ComparePepSQ(const ProteinIndex::CRandomReader *pReader, uint32_t tPo
     }
     if (x != y)
         return x < y ? -1 : 1;
-    if (tMin > 8) {
-        int n = std::memcmp(pSQ + tPosX + 8, pSQ + tPosY + 8, tMin - 8);
-        if (n)
-            return n;
+    // The rest a word at a time too (inline: a library call for a few words cost more);
+    // the gap after each protein keeps the last word inside the buffer.
+    for (unsigned i = 8; i < tMin; i += 8) {
+        std::memcpy(&x, pSQ + tPosX + i, 8);
+        std::memcpy(&y, pSQ + tPosY + i, 8);
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+        if (tMin - i < 8) {
+            const uint64_t tMask = ~uint64_t(0) << (64 - 8 * (tMin - i));
+            x &= tMask;
+            y &= tMask;
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
     }
     return int(cLenX) - int(cLenY);
 }
