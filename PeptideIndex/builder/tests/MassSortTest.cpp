@@ -170,3 +170,42 @@ TEST(MassSort, LongEqualMassRunsKeepTheSequenceOrder)
     }
     proLoaderInPep2Pro = pOld;
 }
+
+// The letter comparison reads whole words past the peptide: its sign must be the
+// string order's for lengths at and around the word bounds, for equal letters, and
+// for peptides that end a protein, the last protein of the store included.
+TEST(MassSort, LetterComparisonIsTheStringOrder)
+{
+    suitetest::CScratchDir dir;
+    std::mt19937 rng(11);
+    std::string strFasta;
+    std::vector<std::string> vstrSQ;
+    for (int i = 0; i < 3; ++i) {
+        std::string strSQ;
+        for (int k = 0; k < 60; ++k)
+            strSQ += "AGW"[rng() % 3];
+        if (i == 2) // the first protein's letters, then others: equal peptides at two places
+            strSQ = vstrSQ[0].substr(0, 40) + strSQ.substr(40);
+        vstrSQ.push_back(strSQ);
+        strFasta += ">P" + std::to_string(i) + "\n" + strSQ + "\n";
+    }
+    std::ofstream(dir.Dir() + "three.fasta") << strFasta;
+    ProteinIndex::CMemoryRandomReader store;
+    store.Open(dir.Dir(), "three.fasta");
+    auto fnSign = [](int n) { return (n > 0) - (n < 0); };
+    for (int t = 0; t < 20000; ++t) {
+        const uint32_t tProX = rng() % 3, tProY = t % 3 == 0 ? (tProX == 0 ? 2 : tProX) : rng() % 3;
+        const unsigned tLenX = 1 + rng() % 30, tLenY = rng() % 2 ? tLenX : 1 + rng() % 30;
+        // A fifth of the peptides end their protein.
+        const uint32_t tOffX = rng() % 5 == 0 ? 60 - tLenX : rng() % (60 - tLenX + 1);
+        uint32_t tOffY = rng() % 5 == 0 ? 60 - tLenY : rng() % (60 - tLenY + 1);
+        if (t % 3 == 0 && tOffX + tLenY <= 60) // Y starts where X does: one is a prefix of the other
+            tOffY = tOffX;
+        const std::string strX = vstrSQ[tProX].substr(tOffX, tLenX), strY = vstrSQ[tProY].substr(tOffY, tLenY);
+        const int nGot = ComparePepSQ(&store, static_cast<uint32_t>(store.GetProteinSQPos(tProX)) + tOffX,
+                                      static_cast<uint8_t>(tLenX),
+                                      static_cast<uint32_t>(store.GetProteinSQPos(tProY)) + tOffY,
+                                      static_cast<uint8_t>(tLenY));
+        ASSERT_EQ(fnSign(nGot), fnSign(strX.compare(strY))) << strX << " against " << strY;
+    }
+}
