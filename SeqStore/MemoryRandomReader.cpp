@@ -156,7 +156,16 @@ private:
 // residue buffer; a line split across pieces resumes from m_eState.
 class CMemoryRandomReader::CFastaParser {
 public:
-    explicit CFastaParser(size_t tTextSize) { m_sqBuffer.Reserve(tTextSize + GAP_SIZE); }
+    explicit CFastaParser(size_t tTextSize)
+    {
+        m_sqBuffer.Reserve(tTextSize + GAP_SIZE);
+        // Room for the proteins of a typical file (an entry of 256 bytes or more, an
+        // accession of 16 bytes or less a protein): growing them copied each a few
+        // times. Room not used is never touched; a denser file grows them as before.
+        m_vtProPos.reserve(tTextSize / 256 + 16);
+        m_vtACPos.reserve(tTextSize / 256 + 16);
+        m_strAC.reserve(tTextSize / 16 + 256);
+    }
 
     void Feed(const char *p, size_t n);
     // After the last piece: closes the residue space and checks its size.

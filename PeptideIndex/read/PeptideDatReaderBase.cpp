@@ -123,7 +123,8 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
     }
     GuardErr(m_szClass, "Open", "", UNKNOWN, fnContext, [&] {
         Close();
-        m_vtMassSample.clear();
+        m_pMassSample.reset();
+        m_tSamples = 0;
         m_vcSampleKnown.clear();
         m_pKeptMass.reset();
         m_bSQEX = bSQEX;
@@ -456,9 +457,9 @@ uint32_t CPeptideDatReaderBase::_SampleMass(size_t s)
 {
     if (!m_vcSampleKnown[s]) {
         _ReadMassesFromFiles(static_cast<uint32_t>(s * m_tSampleStep), 1, m_vtOne);
-        m_vtMassSample[s] = m_vtOne[0];
+        m_pMassSample[s] = m_vtOne[0];
     }
-    return m_vtMassSample[s];
+    return m_pMassSample[s];
 }
 
 uint32_t CPeptideDatReaderBase::_MassBound(const char *szMethod, uint64_t tTarget, bool bUpper)
@@ -469,7 +470,7 @@ uint32_t CPeptideDatReaderBase::_MassBound(const char *szMethod, uint64_t tTarge
     // sample b. Every probe must lie between the two that bracket it: the
     // probes of all lookups are one bisection tree's paths, so the samples
     // read so far ascend and a bisection over them is right.
-    size_t lo = 0, hi = m_vtMassSample.size();
+    size_t lo = 0, hi = m_tSamples;
     uint32_t tBelow = 0, tAbove = UINT32_MAX;
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
@@ -497,7 +498,7 @@ uint32_t CPeptideDatReaderBase::_MassBound(const char *szMethod, uint64_t tTarge
         } else {
             _ReadMassesFromFiles(tFirst, tCount, m_vtBucket);
             // The bucket ascends up to the next sample (bisected above when there is one).
-            const uint32_t tNext = lo < m_vtMassSample.size() ? _SampleMass(lo) : UINT32_MAX;
+            const uint32_t tNext = lo < m_tSamples ? _SampleMass(lo) : UINT32_MAX;
             for (uint32_t i = 0; i < tCount; ++i)
                 if ((i > 0 && m_vtBucket[i] < m_vtBucket[i - 1]) || m_vtBucket[i] > tNext)
                     _FailMassOrder(szMethod, tFirst + i);
@@ -523,7 +524,7 @@ void CPeptideDatReaderBase::_FailMassOrder(const char *szMethod, uint32_t tSQID)
 
 void CPeptideDatReaderBase::_PrepareMassSample()
 {
-    if (!m_vtMassSample.empty())
+    if (m_pMassSample)
         return;
     // Sized only: a sample is read when a bisection first reaches it, so a
     // lookup reads about log2(N / step) masses and one bucket, not the files.
@@ -531,7 +532,8 @@ void CPeptideDatReaderBase::_PrepareMassSample()
     m_tSampleStep = std::max<uint32_t>(SAMPLE_STEP, tNum / MAX_SAMPLES + 1);
     const size_t tSamples = (size_t(tNum) + m_tSampleStep - 1) / m_tSampleStep;
     m_vcSampleKnown.assign(tSamples, 0);
-    m_vtMassSample.assign(tSamples, 0);
+    m_pMassSample.reset(new uint32_t[tSamples]); // read only where m_vcSampleKnown says so
+    m_tSamples = tSamples;
     // Left uninitialised: only the buckets read are touched (4 bytes a peptide at most).
     if (m_bKeepBuckets)
         m_pKeptMass.reset(new uint32_t[tNum]);

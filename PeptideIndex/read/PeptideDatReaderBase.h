@@ -205,7 +205,8 @@ private:
     // Every m_tSampleStep-th mass, read as bisections reach it and kept: the
     // upper levels are shared by all lookups, so a lookup mostly reads a few
     // samples and one bucket.
-    std::vector<uint32_t> m_vtMassSample;
+    std::unique_ptr<uint32_t[]> m_pMassSample; // not zero-filled: a large index's sample is 440 KB
+    size_t m_tSamples = 0;
     std::vector<unsigned char> m_vcSampleKnown;
     // Masses of the buckets read so far, for a reader whose reads are system
     // calls (m_bKeepBuckets): a bucket is read and checked once.
