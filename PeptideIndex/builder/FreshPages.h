@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <sys/mman.h>
-#include <thread>
-#include <vector>
+
+#include <peptideindex/builder/ThreadGroup.h>
 
 namespace PeptideIndex {
 
@@ -31,13 +31,11 @@ inline void PrefaultOnThreads(void *p, size_t tBytes, unsigned tThreads)
         return;
     }
     const uintptr_t tShare = ((tEnd - tBegin) / tThreads + PAGE - 1) & ~(PAGE - 1);
-    std::vector<std::thread> vThreads;
+    CThreadGroup threads; // a share whose thread is refused faults in as it is written
     for (uintptr_t t = tBegin; t < tEnd; t += tShare)
-        vThreads.emplace_back([t, tEnd, tShare] {
+        threads.Start([t, tEnd, tShare] {
             madvise(reinterpret_cast<void *>(t), std::min(tShare, tEnd - t), MADV_POPULATE_WRITE);
         });
-    for (std::thread &th : vThreads)
-        th.join();
 }
 
 } // namespace PeptideIndex

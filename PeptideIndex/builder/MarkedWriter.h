@@ -13,6 +13,7 @@
 #include <peptideindex/format/PeptideIndex.h>
 #include <peptideindex/builder/NoInitAllocator.h>
 #include <peptideindex/builder/TagRecord.h>
+#include <peptideindex/builder/ThreadGroup.h>
 
 #include <atomic>
 #include <chrono>
@@ -111,7 +112,7 @@ public:
     CMarkedWriterThread(Vec &vRec, CIndexFile &file, const CRangeFields &fields)
         : m_writer(vRec, file, fields)
     {
-        m_thread = std::thread([this] { _Run(); });
+        m_thread = StartThread([this] { _Run(); });
     }
     CMarkedWriterThread(const CMarkedWriterThread &) = delete;
     CMarkedWriterThread &operator=(const CMarkedWriterThread &) = delete;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include <peptideindex/builder/NoInitAllocator.h>
+#include <peptideindex/builder/ThreadGroup.h>
 
 namespace PeptideIndex {
 
@@ -318,18 +319,18 @@ template <class Starts, class Fn>
 void ShareParts(const Starts &atBegin, size_t tParts, unsigned tThreads, Fn fnPart)
 {
     const size_t n = atBegin[tParts];
-    std::vector<std::thread> vThreads;
+    CThreadGroup threads;
     size_t kFirst = 0;
     for (unsigned t = 1; t < tThreads && kFirst < tParts; ++t) {
         size_t kEnd = kFirst;
         while (kEnd < tParts && atBegin[kEnd] < n * t / tThreads)
             ++kEnd;
-        vThreads.emplace_back(fnPart, kFirst, kEnd);
+        if (!threads.Start([&fnPart, kFirst, kEnd] { fnPart(kFirst, kEnd); }))
+            break; // the calling thread takes this share too
         kFirst = kEnd;
     }
     fnPart(kFirst, tParts);
-    for (std::thread &th : vThreads)
-        th.join();
+    threads.Join();
 }
 
 } // namespace masssort
@@ -376,7 +377,7 @@ public:
         for (size_t k = 0; k < m_tBins; ++k)
             m_pDone[k].store(false, std::memory_order_relaxed);
         for (unsigned t = 0; t < tWorkers; ++t)
-            m_vThreads.emplace_back([this] {
+            m_threads.Start([this] {
                 try {
                     Less less = m_less;
                     RecordVector<Rec> vScratch;
@@ -394,8 +395,7 @@ public:
     ~CBinSortAhead()
     {
         m_tNext.store(m_tBins); // nothing more is claimed
-        for (std::thread &th : m_vThreads)
-            th.join();
+        m_threads.Join();
     }
 
     size_t Ready(size_t i)
@@ -439,7 +439,7 @@ private:
     std::atomic<bool> m_bFailed{false};
     std::mutex m_mtxFailure;
     std::exception_ptr m_pFailure;
-    std::vector<std::thread> m_vThreads;
+    CThreadGroup m_threads; // none at all: the reader sorts every bin itself
 };
 
 template <class Vec, class Less>

@@ -15,8 +15,9 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include <peptideindex/builder/ThreadGroup.h>
 
 namespace PeptideIndex {
 
@@ -52,12 +53,13 @@ void ForEachProtein(unsigned tThreads, uint32_t tProNum, Make fnMake, Work fnWor
             tNext = tProNum; // the others stop after their block
         }
     };
-    std::vector<std::thread> vThreads;
-    for (unsigned t = 1; t < tThreads; ++t)
-        vThreads.emplace_back(fnRun, false);
-    fnRun(true);
-    for (std::thread &th : vThreads)
-        th.join();
+    {
+        CThreadGroup threads; // a thread refused leaves its proteins to the others
+        for (unsigned t = 1; t < tThreads; ++t)
+            if (!threads.Start([&] { fnRun(false); }))
+                break;
+        fnRun(true);
+    }
     if (pFailure)
         std::rethrow_exception(pFailure);
 }

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -78,10 +79,14 @@ public:
     // bThread, else on the removal's, a step behind it. The file must outlive the pipeline.
     void WriteBeside(CIndexFile &fileDat, bool bThread)
     {
-        if (bThread)
-            m_pWriterThread.reset(new CMarkedWriterThread<Rec>(m_vRec, fileDat, m_fields));
-        else
-            m_pWriterInline.reset(new CMarkedWriterInline<Rec>(m_vRec, fileDat, m_fields));
+        if (bThread) {
+            try {
+                m_pWriterThread.reset(new CMarkedWriterThread<Rec>(m_vRec, fileDat, m_fields));
+                return;
+            } catch (const std::system_error &) { // no thread to be had: written a step behind
+            }
+        }
+        m_pWriterInline.reset(new CMarkedWriterInline<Rec>(m_vRec, fileDat, m_fields));
     }
 
     // The end of the sorted records from k on (k the end of the previous answer, or 0).

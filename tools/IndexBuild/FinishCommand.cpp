@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -75,9 +76,14 @@ std::vector<std::string> CheckRanges(const CPlanFile &plan, unsigned tThreads, s
     if (tThreads == 0)
         tThreads = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> vThreads;
-    for (unsigned t = 1; t < std::min<unsigned>(tThreads, tRanges); ++t)
-        vThreads.emplace_back(fnCheck);
-    fnCheck();
+    for (unsigned t = 1; t < std::min<unsigned>(tThreads, tRanges); ++t) {
+        try {
+            vThreads.emplace_back(fnCheck);
+        } catch (const std::system_error &) { // a thread refused: the others check its ranges
+            break;
+        }
+    }
+    fnCheck(); // catches what a check throws, so the threads are always joined below
     for (std::thread &th : vThreads)
         th.join();
     return vstrProblems;

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -466,4 +468,40 @@ TEST_F(IndexBuildCmd, NamedIndexesOfOneDatabaseLiveSideBySide)
     EXPECT_EQ(RunBuild({"--quiet", "--name", "other", "mini.fasta"}).nStatus, 1);
     EXPECT_EQ(suitetest::ReadFile(s_pDir->Path("mini.other.fasta")), ">X\nPEPTIDEK\n");
     EXPECT_EQ(RunBuild({"--name", "../up", "mini.fasta"}).nStatus, 2);
+}
+
+// A thread the system refuses (a tight memory limit: no room for its stack)
+// ended the process with an abort; the build now runs on the threads it has and
+// writes what a one-thread build writes. The test refuses every thread start.
+TEST(IndexBuildThreads, RefusedThreadsLeaveTheWorkToTheOthers)
+{
+    std::mt19937 rng(3);
+    std::vector<std::string> vSQ;
+    for (int i = 0; i < 150; ++i) {
+        std::string strSQ;
+        for (int k = 0; k < 250; ++k)
+            strSQ += "ACDEFGHIKLMNPQRSTVWY"[rng() % 20];
+        vSQ.push_back(strSQ);
+    }
+    CScratchDir one, refused;
+    one.WriteFasta("db", vSQ);
+    refused.WriteFasta("db", vSQ);
+    const std::vector<std::string> vOptions = {"--quiet", "--cleave-way", "semi", "--memory", "2", "--mass2pep"};
+    auto fnBuild = [&](CScratchDir &dir, const char *szThreads) {
+        CRunOptions opt;
+        opt.strCwd = dir.Dir();
+        opt.bMergeErr = true;
+        std::vector<std::string> vArgs = vOptions;
+        vArgs.insert(vArgs.end(), {"--threads", szThreads, "db.fasta"});
+        return RunProgram("IndexBuild", vArgs, opt);
+    };
+    CRun run = fnBuild(one, "1");
+    ASSERT_EQ(run.nStatus, 0) << run.strOut;
+    setenv("PEPTIDEINDEX_TEST_NO_THREADS", "1", 1);
+    run = fnBuild(refused, "4");
+    unsetenv("PEPTIDEINDEX_TEST_NO_THREADS");
+    ASSERT_EQ(run.nStatus, 0) << run.strOut;
+    const auto mapOne = one.Contents("db."), mapRefused = refused.Contents("db.");
+    EXPECT_GT(mapOne.size(), 8u) << "several ranges";
+    EXPECT_EQ(mapOne, mapRefused);
 }
