@@ -5,6 +5,7 @@
 #include <peptideindex/format/PeptideIndex.h>
 #include <peptideindex/builder/SortPep.h>
 #include <peptideindex/builder/TagRecord.h>
+#include <peptideindex/testsupport/RandomProteins.h>
 #include <peptideindex/testsupport/ScratchDir.h>
 #include <peptideindex/testsupport/TagRecords.h>
 #include <peptideindex/SeqStore/MemoryRandomReader.h>
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <random>
 
 using namespace PeptideIndex;
@@ -132,16 +132,8 @@ TEST(MassSort, LongEqualMassRunsKeepTheSequenceOrder)
     suitetest::CScratchDir dir;
     std::mt19937 rng(7);
     // Two-letter proteins: many peptides share their first letters or all of them.
-    std::string strFasta;
-    std::vector<std::string> vstrSQ;
-    for (int i = 0; i < 20; ++i) {
-        std::string strSQ;
-        for (int k = 0; k < 300; ++k)
-            strSQ += "AG"[rng() % 2];
-        vstrSQ.push_back(strSQ);
-        strFasta += ">P" + std::to_string(i) + "\n" + strSQ + "\n";
-    }
-    std::ofstream(dir.Dir() + "two.fasta") << strFasta;
+    const std::vector<std::string> vstrSQ = suitetest::RandomProteins(20, 300, "AG", rng);
+    dir.WriteFasta("two", vstrSQ);
     ProteinIndex::CMemoryRandomReader store;
     store.Open(dir.Dir(), "two.fasta");
     ProteinIndex::CRandomReader *pOld = proLoaderInPep2Pro;
@@ -178,18 +170,9 @@ TEST(MassSort, LetterComparisonIsTheStringOrder)
 {
     suitetest::CScratchDir dir;
     std::mt19937 rng(11);
-    std::string strFasta;
-    std::vector<std::string> vstrSQ;
-    for (int i = 0; i < 3; ++i) {
-        std::string strSQ;
-        for (int k = 0; k < 60; ++k)
-            strSQ += "AGW"[rng() % 3];
-        if (i == 2) // the first protein's letters, then others: equal peptides at two places
-            strSQ = vstrSQ[0].substr(0, 40) + strSQ.substr(40);
-        vstrSQ.push_back(strSQ);
-        strFasta += ">P" + std::to_string(i) + "\n" + strSQ + "\n";
-    }
-    std::ofstream(dir.Dir() + "three.fasta") << strFasta;
+    std::vector<std::string> vstrSQ = suitetest::RandomProteins(3, 60, "AGW", rng);
+    vstrSQ[2].replace(0, 40, vstrSQ[0], 0, 40); // the first protein's letters, then others: equal peptides at two places
+    dir.WriteFasta("three", vstrSQ);
     ProteinIndex::CMemoryRandomReader store;
     store.Open(dir.Dir(), "three.fasta");
     auto fnSign = [](int n) { return (n > 0) - (n < 0); };

@@ -1,6 +1,7 @@
 // The IndexBuild command as a user runs it.
 #include <peptideindex/testsupport/DigestedIndex.h>
 #include <peptideindex/testsupport/IndexFiles.h>
+#include <peptideindex/testsupport/RandomProteins.h>
 #include <peptideindex/testsupport/RunProgram.h>
 #include <peptideindex/testsupport/ScratchDir.h>
 #include <peptideindex/testsupport/TestPaths.h>
@@ -476,13 +477,7 @@ TEST_F(IndexBuildCmd, NamedIndexesOfOneDatabaseLiveSideBySide)
 TEST(IndexBuildThreads, RefusedThreadsLeaveTheWorkToTheOthers)
 {
     std::mt19937 rng(3);
-    std::vector<std::string> vSQ;
-    for (int i = 0; i < 150; ++i) {
-        std::string strSQ;
-        for (int k = 0; k < 250; ++k)
-            strSQ += "ACDEFGHIKLMNPQRSTVWY"[rng() % 20];
-        vSQ.push_back(strSQ);
-    }
+    const std::vector<std::string> vSQ = RandomProteins(150, 250, "ACDEFGHIKLMNPQRSTVWY", rng);
     CScratchDir one, refused;
     one.WriteFasta("db", vSQ);
     refused.WriteFasta("db", vSQ);
