@@ -476,7 +476,7 @@ void CPeptide2ProDatCreater::_DeleteRePeptides(RecordVector<Rec> &vRec, const ch
 namespace {
 // A type, not a function pointer, so the per-record test is inlined.
 struct CSameSQ {
-    static void ReadAhead(const _PEP_INFO_EX &x) { __builtin_prefetch(proLoaderInPep2Pro->GetSQBuffer() + x.tPos); }
+    static void ReadAhead(const _PEP_INFO_EX &x) { SortPep::ReadAhead(x); }
     bool operator()(const _PEP_INFO_EX &x, const _PEP_INFO_EX &y) const
     {
         return x.tMass == y.tMass && ComparePepSQ(proLoaderInPep2Pro, x.tPos, x.cLen, y.tPos, y.cLen) == 0;
