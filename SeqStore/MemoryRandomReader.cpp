@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __SSE2__
@@ -15,6 +16,7 @@
 #endif
 
 #include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/SeqStore/ResidueChecksum.h>
 #include <peptideindex/SeqStore/WorkDir.h>
 
 namespace ProteinIndex {
@@ -156,8 +158,13 @@ private:
 // residue buffer; a line split across pieces resumes from m_eState.
 class CMemoryRandomReader::CFastaParser {
 public:
-    explicit CFastaParser(size_t tTextSize)
+    // tExpectedSpace: the residue space's size if known (0 if not), which
+    // lets the checksum be folded as the residues arrive.
+    CFastaParser(size_t tTextSize, size_t tExpectedSpace)
     {
+        if (tExpectedSpace)
+            m_optSum.emplace(tExpectedSpace);
+        m_tExpectedSpace = tExpectedSpace;
         m_sqBuffer.Reserve(tTextSize + GAP_SIZE);
         // Room for the proteins of a typical file (an entry of 256 bytes or more, an
         // accession of 16 bytes or less a protein): growing them copied each a few
@@ -170,6 +177,12 @@ public:
     void Feed(const char *p, size_t n);
     // After the last piece: closes the residue space and checks its size.
     void Finish(size_t tMaxPos);
+    // The residue space's checksum when it was folded while reading.
+    bool FoldedChecksum(uint64_t &tChecksum) const
+    {
+        tChecksum = m_tChecksum;
+        return m_bChecksum;
+    }
 
     CSQBuffer m_sqBuffer;
     std::vector<size_t> m_vtProPos;
@@ -183,6 +196,14 @@ private:
     {
         std::memset(m_sqBuffer.Room(GAP_SIZE), '\0', GAP_SIZE);
         m_sqBuffer.Commit(GAP_SIZE);
+        _Fold();
+    }
+    // Folds the bytes appended since the last call, a line at a time, while
+    // they are in cache and the chain of multiplies can run beside the parse.
+    void _Fold()
+    {
+        if (m_optSum)
+            m_tFolded += m_optSum->Fold(m_sqBuffer.data() + m_tFolded, m_sqBuffer.size() - m_tFolded);
     }
     // Residues from p up to the line end, which it returns, or pEnd.
     const char *_AppendResidues(const char *p, const char *pEnd);
@@ -202,6 +223,11 @@ private:
     size_t m_tStopLine = 0;   // line of a '*' seen in the current protein, 0 for none
     bool m_bHeaderCR = false; // the last piece ended on a CR inside a header line
     bool m_bLoneCR = false;   // the current header line holds a CR followed by more text
+    size_t m_tExpectedSpace = 0;
+    std::optional<CResidueChecksum> m_optSum;
+    size_t m_tFolded = 0;     // bytes of the residue space folded into m_optSum
+    uint64_t m_tChecksum = 0;
+    bool m_bChecksum = false;
 };
 
 namespace {
@@ -300,6 +326,7 @@ const char *CMemoryRandomReader::CFastaParser::_AppendResidues(const char *p, co
         }
     }
     m_sqBuffer.Commit(pOut - pOut0);
+    _Fold();
     return p;
 }
 
@@ -340,6 +367,10 @@ void CMemoryRandomReader::CFastaParser::Finish(size_t tMaxPos)
     m_vtACPos.push_back(m_strAC.size());
     _AppendGap();
     m_sqBuffer.Trim();
+    if (m_optSum && m_sqBuffer.size() == m_tExpectedSpace) {
+        m_tChecksum = m_optSum->Finish(m_sqBuffer.data() + m_tFolded, m_sqBuffer.size() - m_tFolded);
+        m_bChecksum = true;
+    }
     // Index records hold positions as u32; refuse rather than wrap.
     if (m_sqBuffer.size() - GAP_SIZE > tMaxPos) {
         CErrInfo err(CLASS_NAME, "_Parse", "Database too large: positions would pass the u32 limit!");
@@ -369,7 +400,7 @@ void CMemoryRandomReader::Open(const std::string &strWorkDir, const std::string 
         ThrowCannotRead(strPath);
 
     // Parse into a new store so a failed Open leaves the previous database intact.
-    CFastaParser parser(tLeft);
+    CFastaParser parser(tLeft, _ExpectedResidueSpace());
     std::unique_ptr<char[]> pChunk(new char[std::min(m_tChunkSize, std::max<size_t>(tLeft, 1))]);
     bool bDone = false;
     while (!bDone) {
@@ -399,6 +430,9 @@ void CMemoryRandomReader::Open(const std::string &strWorkDir, const std::string 
     m_strAC = std::move(parser.m_strAC);
     m_vtACPos = std::move(parser.m_vtACPos);
     _SetSQBuffer(m_sqBuffer.data(), m_sqBuffer.size());
+    uint64_t tChecksum = 0;
+    if (parser.FoldedChecksum(tChecksum))
+        _SetChecksum(tChecksum);
 }
 
 std::string CMemoryRandomReader::_ResolvePath(const std::string &strWorkDir, const std::string &strDBName) const

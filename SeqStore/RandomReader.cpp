@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <peptideindex/common/ErrInfo.h>
+#include <peptideindex/SeqStore/ResidueChecksum.h>
 
 namespace ProteinIndex {
 
@@ -29,24 +30,11 @@ uint64_t CRandomReader::GetResidueChecksum() const
 {
     if (m_bChecksum)
         return m_tChecksum;
-    // Eight bytes a step, each folded in by a multiply: fast, and any changed,
-    // moved or removed residue changes the result with near certainty.
-    const uint64_t K = 0x9E3779B97F4A7C15ull;
-    uint64_t h = K ^ m_tSQSize;
-    size_t i = 0;
-    for (; i + 8 <= m_tSQSize; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, m_pSQ + i, 8);
-        h = (h ^ w) * K;
-        h ^= h >> 29;
-    }
-    uint64_t w = 0;
-    std::memcpy(&w, m_pSQ + i, m_tSQSize - i);
-    h = (h ^ w) * K;
-    h ^= h >> 32;
-    m_tChecksum = h;
+    CResidueChecksum sum(m_tSQSize);
+    const size_t tFolded = sum.Fold(m_pSQ, m_tSQSize);
+    m_tChecksum = sum.Finish(m_pSQ + tFolded, m_tSQSize - tFolded);
     m_bChecksum = true;
-    return h;
+    return m_tChecksum;
 }
 
 } // namespace ProteinIndex

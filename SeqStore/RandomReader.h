@@ -49,6 +49,10 @@ public:
     // call must not run beside another one (the builders and readers make it
     // from one thread).
     uint64_t GetResidueChecksum() const;
+    // A hint for the next Open: the residue space's size the caller expects
+    // (an index's record of it). A store that reads every residue then folds
+    // the checksum in as it reads; any other size only loses that.
+    void ExpectResidueSpace(size_t tSize) { m_tExpectedSpace = tSize; }
     // The database file the last Open read (empty before one).
     const std::string &GetDBPath() const { return m_strDBPath; }
 
@@ -65,6 +69,13 @@ protected:
         m_tSQSize = tSize;
         m_bChecksum = false;
     }
+    size_t _ExpectedResidueSpace() const { return m_tExpectedSpace; }
+    // The checksum of the buffer just set, folded while reading it.
+    void _SetChecksum(uint64_t tChecksum)
+    {
+        m_tChecksum = tChecksum;
+        m_bChecksum = true;
+    }
     void _SetDBPath(std::string strPath) { m_strDBPath = std::move(strPath); }
     [[noreturn]] void _ThrowBadRange(const char *szMethod, size_t tPos, size_t tLen) const;
 
@@ -74,6 +85,7 @@ private:
     size_t m_tSQSize = 0;
     mutable uint64_t m_tChecksum = 0;
     mutable bool m_bChecksum = false;
+    size_t m_tExpectedSpace = 0;
 };
 
 } // namespace ProteinIndex

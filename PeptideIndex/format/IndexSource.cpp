@@ -42,6 +42,22 @@ bool HasSourceFile(const std::string &strPath)
     return lstat(strPath.c_str(), &st) == 0 || errno != ENOENT;
 }
 
+// The database lines at the head of an index's source file.
+bool ReadSourceHead(const std::string &strPath, CIndexSource &source)
+{
+    CFilePtr fp = OpenFilePtr(strPath, "r");
+    char szName[260] = {};
+    unsigned long long llSpace = 0;
+    uint64_t tChecksum = 0;
+    if (!fp || std::fscanf(fp.get(), "database = %259[^\n]\nresidue_space = %llu\nresidue_checksum = %" SCNx64,
+                           szName, &llSpace, &tChecksum) != 3)
+        return false;
+    source.strDBName = szName;
+    source.tResidueSpace = llSpace;
+    source.tChecksum = tChecksum;
+    return true;
+}
+
 } // namespace
 
 void WriteIndexSource(const std::string &strMetaPath, const std::string &strDBName,
@@ -66,17 +82,19 @@ void CheckIndexSource(const std::string &strMetaPath, const std::string &strDBNa
     const std::string strPath = IndexSourcePath(strMetaPath);
     if (!HasSourceFile(strPath))
         return; // an index from before source files
-    CFilePtr fp = OpenFilePtr(strPath, "r");
-    char szName[260] = {};
-    unsigned long long llSpace = 0;
-    uint64_t tChecksum = 0;
-    if (!fp || std::fscanf(fp.get(), "database = %259[^\n]\nresidue_space = %llu\nresidue_checksum = %" SCNx64,
-                           szName, &llSpace, &tChecksum) != 3)
+    CIndexSource source;
+    if (!ReadSourceHead(strPath, source))
         Fail("CheckIndexSource", "Cannot read the index's source file!", {"strFileName = " + strPath});
-    if (llSpace != store.GetSQBufferSize() || tChecksum != store.GetResidueChecksum())
+    if (source.tResidueSpace != store.GetSQBufferSize() || source.tChecksum != store.GetResidueChecksum())
         Fail<proteomics_sdk::CDatabaseChangedError>("CheckIndexSource", "The protein database is not the one the index was built from!",
              {"strMetaName = " + strMetaPath, "strDatabase = " + strDBName,
-              "strSourceFile = " + strPath + " (built from " + szName + ")"});
+              "strSourceFile = " + strPath + " (built from " + source.strDBName + ")"});
+}
+
+uint64_t RecordedResidueSpace(const std::string &strMetaPath)
+{
+    CIndexSource source;
+    return ReadSourceHead(IndexSourcePath(strMetaPath), source) ? source.tResidueSpace : 0;
 }
 
 CIndexSettings ReadIndexSettings(const std::string &strMetaPath)

@@ -51,6 +51,11 @@ std::string IndexDatabaseName(const std::string &strWorkDir, const CIndexSetting
 void CheckIndexSource(const std::string &strMetaPath, const std::string &strDBName,
                       const ProteinIndex::CRandomReader &store);
 
+// The residue space's size the source file records, 0 when it has none to
+// read (CheckIndexSource says why): a store told it before opening the
+// database folds its checksum while reading (CRandomReader::ExpectResidueSpace).
+uint64_t RecordedResidueSpace(const std::string &strMetaPath);
+
 } // namespace PeptideIndex
 
 #endif

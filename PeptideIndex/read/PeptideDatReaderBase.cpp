@@ -138,6 +138,7 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
         _LoadMissLimit();
         // The file the index was built from, not another one named like its stem.
         std::unique_ptr<ProteinIndex::CRandomReader> pSQReader(m_proFactory.GetRandomSQReader(eProType));
+        pSQReader->ExpectResidueSpace(static_cast<size_t>(RecordedResidueSpace(strMetaPath)));
         pSQReader->Open(strWorkPath, IndexDatabaseName(m_metaReader.GetWorkDir(), m_settings,
                                                        m_metaReader.GetMetaHead().cDBName));
         // Positions only mean something in the database the index was built from.

@@ -389,6 +389,36 @@ TEST(RandomReader, ChecksumTellsResiduesAndBoundsApart)
         EXPECT_NE(fnSum(sz), tBase) << sz;
 }
 
+// A store told the residue space's size folds the checksum while it reads: the
+// same digest as the one computed after, whatever the chunks; a wrong size
+// only loses the early fold.
+TEST(RandomReader, ChecksumFoldedWhileReadingIsTheSame)
+{
+    std::mt19937 rng(11);
+    std::string strText;
+    for (int i = 0; i < 40; ++i) {
+        strText += ">P" + std::to_string(i) + " x\n";
+        const size_t tLen = rng() % 150;
+        for (size_t t = 0; t < tLen; ++t)
+            strText += std::string(1, "ACDEFGHIKLMNPQRSTVWY"[rng() % 20]) + (t % 60 == 59 ? "\n" : "");
+        strText += "\n";
+    }
+    suitetest::CScratchDir dir;
+    dir.Write("db.fasta", strText);
+    CMemoryRandomReader plain;
+    plain.Open(dir.FsPath().string(), "db");
+    const size_t tSpace = plain.GetSQBufferSize();
+    const uint64_t tSum = plain.GetResidueChecksum();
+    for (size_t tExpect : {tSpace, tSpace - 1, tSpace + 8, size_t(1)})
+        for (size_t tChunk : {size_t(1), size_t(7), size_t(4096)}) {
+            CMemoryRandomReader r;
+            r.SetChunkSize(tChunk);
+            r.ExpectResidueSpace(tExpect);
+            r.Open(dir.FsPath().string(), "db");
+            EXPECT_EQ(r.GetResidueChecksum(), tSum) << "expected " << tExpect << ", chunk " << tChunk;
+        }
+}
+
 TEST(RandomReader, HeaderDenseFileOutgrowsItsFirstReservation)
 {
     // Gaps take 8 bytes for a 2-byte header line, so the residue space ends up
