@@ -160,19 +160,17 @@ class CMemoryRandomReader::CFastaParser {
 public:
     // tExpectedSpace: the residue space's size if known (0 if not), which
     // lets the checksum be folded as the residues arrive.
-    CFastaParser(size_t tTextSize, size_t tExpectedSpace)
+    // tChunk: the bytes of the reading buffer (ChunkBuffer).
+    CFastaParser(size_t tTextSize, size_t tChunk, size_t tExpectedSpace)
+        : m_pLists(std::make_unique<CProteinLists>(tTextSize, tChunk)), m_vtProPos(m_pLists->vtProPos),
+          m_strAC(m_pLists->strAC), m_vtACPos(m_pLists->vtACPos)
     {
         if (tExpectedSpace)
             m_optSum.emplace(tExpectedSpace);
         m_tExpectedSpace = tExpectedSpace;
         m_sqBuffer.Reserve(tTextSize + GAP_SIZE);
-        // Room for the proteins of a typical file (an entry of 256 bytes or more, an
-        // accession of 16 bytes or less a protein): growing them copied each a few
-        // times. Room not used is never touched; a denser file grows them as before.
-        m_vtProPos.reserve(tTextSize / 256 + 16);
-        m_vtACPos.reserve(tTextSize / 256 + 16);
-        m_strAC.reserve(tTextSize / 16 + 256);
     }
+    char *ChunkBuffer() { return m_pLists->ChunkBuffer(); }
 
     void Feed(const char *p, size_t n);
     // After the last piece: closes the residue space and checks its size.
@@ -185,11 +183,13 @@ public:
     }
 
     CSQBuffer m_sqBuffer;
-    std::vector<size_t> m_vtProPos;
-    std::string m_strAC;
-    std::vector<size_t> m_vtACPos;
+    std::unique_ptr<CProteinLists> m_pLists;
 
 private:
+    std::pmr::vector<size_t> &m_vtProPos;
+    std::pmr::string &m_strAC;
+    std::pmr::vector<size_t> &m_vtACPos;
+
     enum EState { LINE_START, ACCESSION, HEADER_REST, SEQUENCE };
 
     void _AppendGap()
@@ -214,7 +214,10 @@ private:
     [[noreturn]] void _Throw(const char *szDetail, std::initializer_list<std::string> ilInfo = {}) const;
 
     // The protein being read, for failure texts.
-    std::string _Protein() const { return m_vtACPos.empty() ? "" : "strProtein = " + m_strAC.substr(m_vtACPos.back()); }
+    std::string _Protein() const
+    {
+        return m_vtACPos.empty() ? "" : "strProtein = " + std::string(std::string_view(m_strAC).substr(m_vtACPos.back()));
+    }
 
     EState m_eState = LINE_START;
     size_t m_tLine = 0;
@@ -400,21 +403,22 @@ void CMemoryRandomReader::Open(const std::string &strWorkDir, const std::string 
         ThrowCannotRead(strPath);
 
     // Parse into a new store so a failed Open leaves the previous database intact.
-    CFastaParser parser(tLeft, _ExpectedResidueSpace());
-    std::unique_ptr<char[]> pChunk(new char[std::min(m_tChunkSize, std::max<size_t>(tLeft, 1))]);
+    const size_t tChunk = std::min(m_tChunkSize, std::max<size_t>(tLeft, 1));
+    CFastaParser parser(tLeft, tChunk, _ExpectedResidueSpace());
+    char *const pChunk = parser.ChunkBuffer();
     bool bDone = false;
     while (!bDone) {
         ssize_t n = 0;
         if (tLeft) {
             // Exactly the size found at the start, as one whole-file read would.
-            n = file.Read(pChunk.get(), std::min(m_tChunkSize, tLeft));
+            n = file.Read(pChunk, std::min(m_tChunkSize, tLeft));
             if (n <= 0)
                 ThrowCannotRead(strPath);
             tLeft -= static_cast<size_t>(n);
         }
         bDone = !tLeft;
         try {
-            parser.Feed(pChunk.get(), static_cast<size_t>(n));
+            parser.Feed(pChunk, static_cast<size_t>(n));
             if (bDone)
                 parser.Finish(m_tMaxPos);
         } catch (const std::runtime_error &e) {
@@ -426,9 +430,8 @@ void CMemoryRandomReader::Open(const std::string &strWorkDir, const std::string 
     }
     _SetDBPath(std::move(strPath));
     m_sqBuffer.Swap(parser.m_sqBuffer);
-    m_vtProPos = std::move(parser.m_vtProPos);
-    m_strAC = std::move(parser.m_strAC);
-    m_vtACPos = std::move(parser.m_vtACPos);
+    m_pLists = std::move(parser.m_pLists);
+    _SetProteinPosList(m_pLists->vtProPos.data());
     _SetSQBuffer(m_sqBuffer.data(), m_sqBuffer.size());
     uint64_t tChecksum = 0;
     if (parser.FoldedChecksum(tChecksum))
@@ -461,37 +464,38 @@ void CMemoryRandomReader::_CheckProID(const char *szMethod, size_t tProID) const
 
 size_t CMemoryRandomReader::GetProteinNum() const
 {
-    return m_vtProPos.empty() ? 0 : m_vtProPos.size() - 1;
+    return !m_pLists || m_pLists->vtProPos.empty() ? 0 : m_pLists->vtProPos.size() - 1;
 }
 
 size_t CMemoryRandomReader::GetProteinPos(size_t tProID) const
 {
     _CheckProID("GetProteinPos", tProID);
-    return m_vtProPos[tProID];
+    return m_pLists->vtProPos[tProID];
 }
 
 size_t CMemoryRandomReader::GetProteinSQPos(size_t tProID) const
 {
     _CheckProID("GetProteinSQPos", tProID);
-    return m_vtProPos[tProID] + GAP_SIZE;
+    return m_pLists->vtProPos[tProID] + GAP_SIZE;
 }
 
 size_t CMemoryRandomReader::GetProteinLen(size_t tProID) const
 {
     _CheckProID("GetProteinLen", tProID);
-    return m_vtProPos[tProID + 1] - m_vtProPos[tProID] - GAP_SIZE;
+    return m_pLists->vtProPos[tProID + 1] - m_pLists->vtProPos[tProID] - GAP_SIZE;
 }
 
 std::string CMemoryRandomReader::GetProteinAC(size_t tProID) const
 {
     _CheckProID("GetProteinAC", tProID);
-    return m_strAC.substr(m_vtACPos[tProID], m_vtACPos[tProID + 1] - m_vtACPos[tProID]);
+    const std::pmr::vector<size_t> &vtACPos = m_pLists->vtACPos;
+    return std::string(m_pLists->strAC, vtACPos[tProID], vtACPos[tProID + 1] - vtACPos[tProID]);
 }
 
 void CMemoryRandomReader::ReadProteinSQ(std::string &strSQ, size_t tProID) const
 {
     _CheckProID("ReadProteinSQ", tProID);
-    strSQ.assign(m_sqBuffer.data() + m_vtProPos[tProID] + GAP_SIZE, GetProteinLen(tProID));
+    strSQ.assign(m_sqBuffer.data() + m_pLists->vtProPos[tProID] + GAP_SIZE, GetProteinLen(tProID));
 }
 
 void CMemoryRandomReader::ReadPepSQ(std::string &strSQ, size_t tPos, unsigned char cLen) const
@@ -523,7 +527,7 @@ void CMemoryRandomReader::ReadProteinPepSQEX(std::string &strSQ, size_t tProID, 
     size_t tProLen = GetProteinLen(tProID);
     if (tOffset > tProLen || cLen > tProLen - tOffset)
         _ThrowBadRange("ReadProteinPepSQEX", tOffset, cLen);
-    ReadPepSQEX(strSQ, m_vtProPos[tProID] + GAP_SIZE + tOffset, cLen);
+    ReadPepSQEX(strSQ, m_pLists->vtProPos[tProID] + GAP_SIZE + tOffset, cLen);
 }
 
 } // namespace ProteinIndex

@@ -2,10 +2,12 @@
 #define SEQSTORE_MEMORYRANDOMREADER_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <peptideindex/SeqStore/RandomReader.h>
+#include <peptideindex/SeqStore/ProteinLists.h>
 #include <peptideindex/SeqStore/SQBuffer.h>
 
 namespace ProteinIndex {
@@ -42,10 +44,8 @@ private:
 
     size_t m_tMaxPos;
     size_t m_tChunkSize;
-    CSQBuffer m_sqBuffer;            // residue buffer with gaps
-    std::vector<size_t> m_vtProPos;  // gap offset of each protein, plus the final gap
-    std::string m_strAC;             // every accession, one after another
-    std::vector<size_t> m_vtACPos;   // start of each accession in m_strAC, plus the end
+    CSQBuffer m_sqBuffer;                  // residue buffer with gaps
+    std::unique_ptr<CProteinLists> m_pLists; // protein starts and accessions; none before Open
 };
 
 } // namespace ProteinIndex

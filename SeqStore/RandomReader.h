@@ -42,6 +42,10 @@ public:
     // valid until the next Open. Same checks as ReadPepSQ.
     std::string_view PeekPepSQ(size_t tPos, unsigned char cLen) const;
     const char *GetSQBuffer() const { return m_pSQ; }
+    // Non-virtual, for per-record checks: GetProteinPos of every protein and,
+    // after the last, where the final gap starts (GetProteinNum() + 1 entries);
+    // null before Open, or from a store that keeps no such list.
+    const size_t *GetProteinPosList() const { return m_pProPos; }
     size_t GetSQBufferSize() const { return m_tSQSize; }
     // A 64-bit digest of the whole residue space (residues, protein bounds):
     // tells an index whether the database is still the one it was built from.
@@ -76,6 +80,7 @@ protected:
         m_tChecksum = tChecksum;
         m_bChecksum = true;
     }
+    void _SetProteinPosList(const size_t *pProPos) { m_pProPos = pProPos; }
     void _SetDBPath(std::string strPath) { m_strDBPath = std::move(strPath); }
     [[noreturn]] void _ThrowBadRange(const char *szMethod, size_t tPos, size_t tLen) const;
 
@@ -83,6 +88,7 @@ private:
     std::string m_strDBPath;
     const char *m_pSQ = nullptr;
     size_t m_tSQSize = 0;
+    const size_t *m_pProPos = nullptr;
     mutable uint64_t m_tChecksum = 0;
     mutable bool m_bChecksum = false;
     size_t m_tExpectedSpace = 0;

@@ -251,16 +251,16 @@ inline size_t CPeptideDatReaderBase::_CheckRecord(const _PEP_INFO_EX &stInfo) co
         _FailRecord("Record names another dat file!", stInfo);
     if (stInfo.cLen == 0)
         _FailRecord("Peptide of length 0!", stInfo);
-    if (stInfo.tProID >= m_vtProBound.size() / 2)
+    if (stInfo.tProID >= m_tProNum)
         _FailRecord("Protein number out of range!", stInfo);
     // A peptide starting inside its protein but running past its residues is
     // refused by the sequence fetch (gap bytes).
-    const uint32_t *pBound = &m_vtProBound[2 * size_t(stInfo.tProID)];
-    if (stInfo.tPos < pBound[0])
+    const size_t tFirst = _ProFirst(stInfo.tProID);
+    if (stInfo.tPos < tFirst)
         _FailRecord("Peptide lies before its protein!", stInfo);
-    if (stInfo.tPos >= pBound[1])
+    if (stInfo.tPos >= _ProEnd(stInfo.tProID))
         _FailRecord("Peptide lies beyond its protein!", stInfo);
-    return pBound[0];
+    return tFirst;
 }
 
 void CPeptideDatReaderBase::_LoadWeights()
@@ -313,15 +313,16 @@ void CPeptideDatReaderBase::_CheckWeight(std::string_view svResidues, uint32_t t
 void CPeptideDatReaderBase::_LoadProteinBounds()
 {
     const ProteinIndex::CRandomReader &store = *m_pRandomSQReader;
-    const size_t tProNum = store.GetProteinNum();
-    // Records hold 32-bit positions: a bound beyond them is as good as the largest.
-    auto fnClamp = [](size_t t) { return static_cast<uint32_t>(std::min<size_t>(t, UINT32_MAX)); };
-    std::vector<uint32_t> vtBound(2 * tProNum);
-    for (size_t i = 0; i < tProNum; ++i) {
-        vtBound[2 * i] = fnClamp(store.GetProteinSQPos(i));
-        vtBound[2 * i + 1] = fnClamp(i + 1 < tProNum ? store.GetProteinPos(i + 1) : store.GetSQBufferSize());
+    m_tProNum = store.GetProteinNum();
+    m_tSQEnd = store.GetSQBufferSize();
+    m_vtProPosCopy.clear();
+    m_pProPos = store.GetProteinPosList();
+    if (!m_pProPos) {
+        m_vtProPosCopy.resize(m_tProNum);
+        for (size_t i = 0; i < m_tProNum; ++i)
+            m_vtProPosCopy[i] = store.GetProteinPos(i);
+        m_pProPos = m_vtProPosCopy.data();
     }
-    m_vtProBound.swap(vtBound);
 }
 
 bool CPeptideDatReaderBase::GetByID(_PEP_INFO &stPep, uint32_t tSQID)
@@ -616,8 +617,8 @@ void CPeptideDatReaderBase::_CheckListHolds(const std::vector<uint32_t> &vtList)
             bOwn = true;
             continue;
         }
-        const uint32_t *pBound = &m_vtProBound[2 * size_t(tProID)]; // the list's numbers are checked
-        if (!Holds(pSQ + pBound[0], pBound[1] - pBound[0], svPep.data(), svPep.size()))
+        const size_t tFirst = _ProFirst(tProID); // the list's numbers are checked
+        if (!Holds(pSQ + tFirst, _ProEnd(tProID) - tFirst, svPep.data(), svPep.size()))
             _Fail("GetProIDByPos", "Protein list names a protein without the peptide!",
                   {fnFile(), ErrNum("tProID = ", tProID), "strSQ = " + std::string(svPep)});
     }
@@ -674,7 +675,7 @@ bool CPeptideDatReaderBase::GetProIDByPos(unsigned char cDatNum, uint32_t tPos, 
         const uint32_t tProNum = GetU32LE(ac);
         if (tProNum == 0)
             _Fail("GetProIDByPos", "Empty protein list!", {fnFile()});
-        const size_t tProteins = m_vtProBound.size() / 2;
+        const size_t tProteins = m_tProNum;
         // Kept between calls: most lists then need no allocation. Only appended
         // to the caller's vector once the whole list is read and checked.
         std::vector<uint32_t> &vtList = m_vtList;
