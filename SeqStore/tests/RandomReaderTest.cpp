@@ -440,6 +440,37 @@ TEST(RandomReader, HeaderDenseFileOutgrowsItsFirstReservation)
     EXPECT_EQ(r.GetSQBufferSize(), 8u * 250002 + strSQ.size());
 }
 
+// A file large enough for the lists to be placed in one mapping, dense enough
+// in proteins and long accessions to outgrow the room reserved there.
+TEST(RandomReader, ListsOutgrowTheirFirstRoomInALargeFile)
+{
+    suitetest::CScratchDir dir;
+    std::string strText;
+    const size_t tProteins = 100000;
+    auto fnAC = [](size_t i) { return "ACC" + std::to_string(i) + std::string(30, 'x'); };
+    auto fnSQ = [](size_t i) { return std::string(1 + i % 5, "ACDEFGHIKLMNPQRSTVWY"[i % 20]); };
+    for (size_t i = 0; i < tProteins; ++i)
+        strText += ">" + fnAC(i) + " d\n" + fnSQ(i) + "\n";
+    ASSERT_GT(strText.size(), size_t(4) << 20);
+    dir.Write("big.fasta", strText);
+    CMemoryRandomReader r;
+    r.Open(dir.FsPath().string(), "big");
+    ASSERT_EQ(r.GetProteinNum(), tProteins);
+    size_t tPos = 0;
+    for (size_t i = 0; i < tProteins; ++i) {
+        ASSERT_EQ(r.GetProteinPos(i), tPos) << i;
+        tPos += 8 + fnSQ(i).size();
+    }
+    for (size_t i : {size_t(0), size_t(4095), size_t(77777), tProteins - 1}) {
+        EXPECT_EQ(r.GetProteinAC(i), fnAC(i));
+        EXPECT_EQ(Protein(r, i), fnSQ(i));
+    }
+    const size_t *pPos = r.GetProteinPosList();
+    ASSERT_NE(pPos, nullptr);
+    EXPECT_EQ(pPos[tProteins - 1], r.GetProteinPos(tProteins - 1));
+    EXPECT_EQ(pPos[tProteins], tPos); // where the final gap starts
+}
+
 // Enough proteins for the table to wrap and probe far; a set in file order gives the answer.
 TEST(RandomReader, AccessionReportCountsMissingAndRepeated)
 {
