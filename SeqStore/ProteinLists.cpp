@@ -1,13 +1,11 @@
 #include <peptideindex/SeqStore/ProteinLists.h>
 
-#include <cstdint>
-#include <sys/mman.h>
+#include <peptideindex/common/HugePages.h>
 
 namespace ProteinIndex {
 
 namespace {
 
-const size_t kHugePage = size_t(2) << 20;
 // Below this the lists fill few pages: the heap serves them.
 const size_t kMinMapped = size_t(512) << 10;
 
@@ -23,23 +21,9 @@ CProteinLists::CArena::CArena(size_t tBytes)
 #if !defined(__SANITIZE_ADDRESS__) // which watches only its own heap
     if (tBytes < kMinMapped)
         return;
-    // Mapped one huge page over, to start on a bound; the ends are given back.
-    const size_t tSize = (tBytes + kHugePage - 1) / kHugePage * kHugePage;
-    void *p = mmap(nullptr, tSize + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        return;
-    char *const pStart = static_cast<char *>(p);
-    char *const pAligned =
-        reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(pStart) + kHugePage - 1) & ~uintptr_t(kHugePage - 1));
-    if (pAligned > pStart)
-        munmap(pStart, pAligned - pStart);
-    if (pAligned < pStart + kHugePage)
-        munmap(pAligned + tSize, pStart + kHugePage - pAligned);
-#ifdef MADV_HUGEPAGE
-    madvise(pAligned, tSize, MADV_HUGEPAGE); // advice only; 4-KB pages work too
-#endif
-    m_pMapped = pAligned;
-    m_tMapped = tSize;
+    m_pMapped = static_cast<char *>(proteomics_sdk::MapHugePages(tBytes));
+    if (m_pMapped)
+        m_tMapped = proteomics_sdk::HugePageRound(tBytes);
 #else
     (void)tBytes;
     (void)kMinMapped;
@@ -49,7 +33,7 @@ CProteinLists::CArena::CArena(size_t tBytes)
 CProteinLists::CArena::~CArena()
 {
     if (m_pMapped)
-        munmap(m_pMapped, m_tMapped);
+        proteomics_sdk::UnmapHugePages(m_pMapped, m_tMapped);
 }
 
 void *CProteinLists::CArena::do_allocate(size_t tBytes, size_t tAlign)

@@ -6,29 +6,17 @@
 #include <sys/mman.h>
 #include <utility>
 
+#include <peptideindex/common/HugePages.h>
+
 namespace ProteinIndex {
-
-namespace {
-
-const size_t kHugePage = size_t(2) << 20;
-
-size_t RoundToHugePage(size_t t)
-{
-    return (t + kHugePage - 1) / kHugePage * kHugePage;
-}
-
-} // namespace
 
 void CSQBuffer::Reserve(size_t tCapacity)
 {
     if (tCapacity <= m_tCapacity)
         return;
-    size_t tMapped = RoundToHugePage(tCapacity);
-    void *p = mmap(nullptr, tMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p != MAP_FAILED) {
-#ifdef MADV_HUGEPAGE
-        madvise(p, tMapped, MADV_HUGEPAGE); // advice only; 4-KB pages work too
-#endif
+    size_t tMapped = proteomics_sdk::HugePageRound(tCapacity);
+    void *p = proteomics_sdk::MapHugePages(tCapacity);
+    if (p) {
         tCapacity = tMapped;
     } else {
         p = new char[tCapacity];
@@ -52,7 +40,7 @@ void CSQBuffer::_Grow(size_t tBytes)
 
 void CSQBuffer::Trim()
 {
-    const size_t tKeep = RoundToHugePage(m_tSize);
+    const size_t tKeep = proteomics_sdk::HugePageRound(m_tSize);
     if (m_tMapped && tKeep && tKeep < m_tMapped) {
         munmap(m_pData + tKeep, m_tMapped - tKeep);
         m_tMapped = m_tCapacity = tKeep;

@@ -17,10 +17,11 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <sys/mman.h>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <peptideindex/common/HugePages.h>
 
 namespace PeptideIndex {
 
@@ -38,26 +39,17 @@ public:
     {
         if (!_Mapped(n))
             return std::allocator<T>::allocate(n);
-        // Mapped 2 MB more than needed, the ends cut off: the buffer starts on a 2-MB bound.
-        const size_t tBytes = _MappedBytes(n);
-        void *p = mmap(nullptr, tBytes + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
+        void *p = proteomics_sdk::MapHugePages(n * sizeof(T));
+        if (!p)
             throw std::bad_alloc();
-        const uintptr_t tMap = reinterpret_cast<uintptr_t>(p);
-        const uintptr_t tAt = (tMap + HUGE_PAGE - 1) & ~uintptr_t(HUGE_PAGE - 1);
-        if (tAt > tMap)
-            munmap(p, tAt - tMap);
-        if (tMap + HUGE_PAGE > tAt)
-            munmap(reinterpret_cast<void *>(tAt + tBytes), tMap + HUGE_PAGE - tAt);
-        madvise(reinterpret_cast<void *>(tAt), tBytes, MADV_HUGEPAGE);
-        return reinterpret_cast<T *>(tAt);
+        return static_cast<T *>(p);
     }
     void deallocate(T *p, size_t n) noexcept
     {
         if (!_Mapped(n))
             std::allocator<T>::deallocate(p, n);
         else
-            munmap(p, _MappedBytes(n));
+            proteomics_sdk::UnmapHugePages(p, n * sizeof(T));
     }
 
     template <class U> void construct(U *p) noexcept(std::is_nothrow_default_constructible<U>::value)
@@ -71,7 +63,6 @@ public:
     }
 
 private:
-    static constexpr size_t HUGE_PAGE = size_t(2) << 20;
     // Buffers of 4 MB and more; not under AddressSanitizer, which watches only its own heap.
     static bool _Mapped(size_t n)
     {
@@ -82,7 +73,6 @@ private:
         return n >= (size_t(4) << 20) / sizeof(T);
 #endif
     }
-    static size_t _MappedBytes(size_t n) { return (n * sizeof(T) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1); }
 };
 
 template <class T, class U> bool operator==(const CNoInitAllocator<T> &, const CNoInitAllocator<U> &) noexcept
