@@ -44,7 +44,7 @@ public:
     const char *GetSQBuffer() const { return m_pSQ; }
     // Non-virtual, for per-record checks: GetProteinPos of every protein and,
     // after the last, where the final gap starts (GetProteinNum() + 1 entries);
-    // null before Open, or from a store that keeps no such list.
+    // null before Open. Every store keeps one: the readers' checks rely on it.
     const size_t *GetProteinPosList() const { return m_pProPos; }
     size_t GetSQBufferSize() const { return m_tSQSize; }
     // A 64-bit digest of the whole residue space (residues, protein bounds):

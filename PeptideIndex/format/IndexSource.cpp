@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,22 +43,6 @@ bool HasSourceFile(const std::string &strPath)
     return lstat(strPath.c_str(), &st) == 0 || errno != ENOENT;
 }
 
-// The database lines at the head of an index's source file.
-bool ReadSourceHead(const std::string &strPath, CIndexSource &source)
-{
-    CFilePtr fp = OpenFilePtr(strPath, "r");
-    char szName[260] = {};
-    unsigned long long llSpace = 0;
-    uint64_t tChecksum = 0;
-    if (!fp || std::fscanf(fp.get(), "database = %259[^\n]\nresidue_space = %llu\nresidue_checksum = %" SCNx64,
-                           szName, &llSpace, &tChecksum) != 3)
-        return false;
-    source.strDBName = szName;
-    source.tResidueSpace = llSpace;
-    source.tChecksum = tChecksum;
-    return true;
-}
-
 } // namespace
 
 void WriteIndexSource(const std::string &strMetaPath, const std::string &strDBName,
@@ -82,23 +67,23 @@ void CheckIndexSource(const std::string &strMetaPath, const std::string &strDBNa
     const std::string strPath = IndexSourcePath(strMetaPath);
     if (!HasSourceFile(strPath))
         return; // an index from before source files
-    CIndexSource source;
-    if (!ReadSourceHead(strPath, source))
+    CFilePtr fp = OpenFilePtr(strPath, "r");
+    char szName[260] = {};
+    unsigned long long llSpace = 0;
+    uint64_t tChecksum = 0;
+    if (!fp || std::fscanf(fp.get(), "database = %259[^\n]\nresidue_space = %llu\nresidue_checksum = %" SCNx64,
+                           szName, &llSpace, &tChecksum) != 3)
         Fail("CheckIndexSource", "Cannot read the index's source file!", {"strFileName = " + strPath});
-    if (source.tResidueSpace != store.GetSQBufferSize() || source.tChecksum != store.GetResidueChecksum())
+    if (llSpace != store.GetSQBufferSize() || tChecksum != store.GetResidueChecksum())
         Fail<proteomics_sdk::CDatabaseChangedError>("CheckIndexSource", "The protein database is not the one the index was built from!",
              {"strMetaName = " + strMetaPath, "strDatabase = " + strDBName,
-              "strSourceFile = " + strPath + " (built from " + source.strDBName + ")"});
+              "strSourceFile = " + strPath + " (built from " + szName + ")"});
 }
 
-uint64_t RecordedResidueSpace(const std::string &strMetaPath)
+CIndexSettings ReadIndexSettings(const std::string &strMetaPath, uint64_t *pResidueSpace)
 {
-    CIndexSource source;
-    return ReadSourceHead(IndexSourcePath(strMetaPath), source) ? source.tResidueSpace : 0;
-}
-
-CIndexSettings ReadIndexSettings(const std::string &strMetaPath)
-{
+    if (pResidueSpace)
+        *pResidueSpace = 0;
     const std::string strPath = IndexSourcePath(strMetaPath);
     if (!HasSourceFile(strPath))
         return CIndexSettings();
@@ -115,6 +100,8 @@ CIndexSettings ReadIndexSettings(const std::string &strMetaPath)
         Fail("ReadIndexSettings", "Cannot read the index's source file!", {"strFileName = " + strPath});
     // The database lines come first and are the source check's.
     CIndexSettings settings = CIndexSettings::Parse(strText), recorded;
+    if (pResidueSpace)
+        *pResidueSpace = std::strtoull(settings.Get("residue_space").c_str(), nullptr, 10);
     for (const CIndexSettings::Item &item : settings.Items())
         if (item.first != "database" && item.first != "residue_space" && item.first != "residue_checksum")
             recorded.Set(item.first, item.second);

@@ -37,7 +37,10 @@ void WriteIndexSource(const std::string &strMetaPath, const std::string &strDBNa
 // The settings recorded in the index's source file; empty for an index built
 // before they were recorded (or without a source file). Throws
 // std::runtime_error (text also on stderr) when the file exists but cannot be read.
-CIndexSettings ReadIndexSettings(const std::string &strMetaPath);
+// pResidueSpace, if given, receives the residue space's size the file records (0
+// for none): a store told it before opening the database folds its checksum while
+// reading (CRandomReader::ExpectResidueSpace).
+CIndexSettings ReadIndexSettings(const std::string &strMetaPath, uint64_t *pResidueSpace = nullptr);
 
 // The name under which the readers open the index's database in strWorkDir:
 // the file the settings name when it is there, else strDBName (whose ".fasta"
@@ -50,11 +53,6 @@ std::string IndexDatabaseName(const std::string &strWorkDir, const CIndexSetting
 // or a source file that cannot be read.
 void CheckIndexSource(const std::string &strMetaPath, const std::string &strDBName,
                       const ProteinIndex::CRandomReader &store);
-
-// The residue space's size the source file records, 0 when it has none to
-// read (CheckIndexSource says why): a store told it before opening the
-// database folds its checksum while reading (CRandomReader::ExpectResidueSpace).
-uint64_t RecordedResidueSpace(const std::string &strMetaPath);
 
 } // namespace PeptideIndex
 

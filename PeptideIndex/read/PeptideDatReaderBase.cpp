@@ -133,12 +133,13 @@ void CPeptideDatReaderBase::Open(const std::string &strWorkPath, const std::stri
         m_metaReader.CheckForReading();
         m_strPrefix = m_metaReader.GetWorkDir() + RangePrefixOfMetaName(strMetaName);
         const std::string strMetaPath = m_metaReader.GetWorkDir() + strMetaName;
-        m_settings = ReadIndexSettings(strMetaPath);
+        uint64_t tResidueSpace = 0;
+        m_settings = ReadIndexSettings(strMetaPath, &tResidueSpace);
         _LoadWeights();
         _LoadMissLimit();
         // The file the index was built from, not another one named like its stem.
         std::unique_ptr<ProteinIndex::CRandomReader> pSQReader(m_proFactory.GetRandomSQReader(eProType));
-        pSQReader->ExpectResidueSpace(static_cast<size_t>(RecordedResidueSpace(strMetaPath)));
+        pSQReader->ExpectResidueSpace(static_cast<size_t>(tResidueSpace));
         pSQReader->Open(strWorkPath, IndexDatabaseName(m_metaReader.GetWorkDir(), m_settings,
                                                        m_metaReader.GetMetaHead().cDBName));
         // Positions only mean something in the database the index was built from.
@@ -315,14 +316,7 @@ void CPeptideDatReaderBase::_LoadProteinBounds()
     const ProteinIndex::CRandomReader &store = *m_pRandomSQReader;
     m_tProNum = store.GetProteinNum();
     m_tSQEnd = store.GetSQBufferSize();
-    m_vtProPosCopy.clear();
     m_pProPos = store.GetProteinPosList();
-    if (!m_pProPos) {
-        m_vtProPosCopy.resize(m_tProNum);
-        for (size_t i = 0; i < m_tProNum; ++i)
-            m_vtProPosCopy[i] = store.GetProteinPos(i);
-        m_pProPos = m_vtProPosCopy.data();
-    }
 }
 
 bool CPeptideDatReaderBase::GetByID(_PEP_INFO &stPep, uint32_t tSQID)

@@ -175,14 +175,13 @@ private:
     size_t _RecordSize() const { return m_metaReader.GetMetaHead().bPep2Pro ? PEP_EX_RECORD_SIZE : PEP_RECORD_SIZE; }
     // Per protein of the source: its first residue's position and the end of
     // its residues, read from the store's own list so a record check calls
-    // nothing (a copy only from a store without one).
+    // nothing.
     void _LoadProteinBounds();
     size_t _ProFirst(uint32_t tProID) const { return m_pProPos[tProID] + 8; }
     size_t _ProEnd(uint32_t tProID) const { return tProID + 1 < m_tProNum ? m_pProPos[tProID + 1] : m_tSQEnd; }
     const size_t *m_pProPos = nullptr;
     size_t m_tProNum = 0;
     size_t m_tSQEnd = 0;
-    std::vector<size_t> m_vtProPosCopy;
     uint32_t m_tReadDat = 0; // dat file of the last record read
 
     // The peptide read last by GetByID(_PEP_SQ_EX&), after its checks passed.
