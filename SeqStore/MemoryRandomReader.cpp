@@ -176,11 +176,7 @@ public:
     // After the last piece: closes the residue space and checks its size.
     void Finish(size_t tMaxPos);
     // The residue space's checksum when it was folded while reading.
-    bool FoldedChecksum(uint64_t &tChecksum) const
-    {
-        tChecksum = m_tChecksum;
-        return m_bChecksum;
-    }
+    std::optional<uint64_t> FoldedChecksum() const { return m_optChecksum; }
 
     CSQBuffer m_sqBuffer;
     std::unique_ptr<CProteinLists> m_pLists;
@@ -229,8 +225,7 @@ private:
     size_t m_tExpectedSpace = 0;
     std::optional<CResidueChecksum> m_optSum;
     size_t m_tFolded = 0;     // bytes of the residue space folded into m_optSum
-    uint64_t m_tChecksum = 0;
-    bool m_bChecksum = false;
+    std::optional<uint64_t> m_optChecksum;
 };
 
 namespace {
@@ -370,10 +365,8 @@ void CMemoryRandomReader::CFastaParser::Finish(size_t tMaxPos)
     m_vtACPos.push_back(m_strAC.size());
     _AppendGap();
     m_sqBuffer.Trim();
-    if (m_optSum && m_sqBuffer.size() == m_tExpectedSpace) {
-        m_tChecksum = m_optSum->Finish(m_sqBuffer.data() + m_tFolded, m_sqBuffer.size() - m_tFolded);
-        m_bChecksum = true;
-    }
+    if (m_optSum && m_sqBuffer.size() == m_tExpectedSpace)
+        m_optChecksum = m_optSum->Finish(m_sqBuffer.data() + m_tFolded, m_sqBuffer.size() - m_tFolded);
     // Index records hold positions as u32; refuse rather than wrap.
     if (m_sqBuffer.size() - GAP_SIZE > tMaxPos) {
         CErrInfo err(CLASS_NAME, "_Parse", "Database too large: positions would pass the u32 limit!");
@@ -433,9 +426,8 @@ void CMemoryRandomReader::Open(const std::string &strWorkDir, const std::string 
     m_pLists = std::move(parser.m_pLists);
     _SetProteinPosList(m_pLists->vtProPos.data());
     _SetSQBuffer(m_sqBuffer.data(), m_sqBuffer.size());
-    uint64_t tChecksum = 0;
-    if (parser.FoldedChecksum(tChecksum))
-        _SetChecksum(tChecksum);
+    if (const std::optional<uint64_t> optChecksum = parser.FoldedChecksum())
+        _SetChecksum(*optChecksum);
 }
 
 std::string CMemoryRandomReader::_ResolvePath(const std::string &strWorkDir, const std::string &strDBName) const

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <peptideindex/common/HugePages.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -26,16 +28,16 @@ double NsSince(Clock::time_point t0, size_t n)
     return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / double(n);
 }
 
+// Fresh memory as the builders and stores take it (2-MB pages), or held to 4-KB pages.
 char *Fresh(size_t tBytes, bool bHuge)
 {
-    const size_t tHuge = size_t(2) << 20;
-    char *p = static_cast<char *>(
-        mmap(nullptr, tBytes + tHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (bHuge)
+        return static_cast<char *>(proteomics_sdk::MapHugePages(tBytes));
+    void *p = mmap(nullptr, tBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
-    p = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(p) + tHuge - 1) & ~uintptr_t(tHuge - 1));
-    madvise(p, tBytes, bHuge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
-    return p;
+    madvise(p, tBytes, MADV_NOHUGEPAGE);
+    return static_cast<char *>(p);
 }
 
 // Each load's place depends on the one before: the latency, not the bandwidth.
