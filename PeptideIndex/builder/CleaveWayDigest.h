@@ -27,6 +27,8 @@ public:
     }
     // Peptides holding a weightless residue met so far (see CDigestSimulator).
     uint64_t GetWeightlessPeptides() const { return m_digest.GetWeightlessPeptides(); }
+    // Generate keeps only records of integer mass tLo..tHi (see CDigestSimulator).
+    void SetKeptMasses(uint32_t tLo, uint32_t tHi) { m_digest.SetKeptMasses(tLo, tHi); }
     // Non-specific digestion has no extended form: that call fails.
     void Generate(const std::string &strSQ, std::vector<_PEP_INFO_EX> &vPep, uint32_t tPos, uint32_t tProID,
                   uint32_t tDatNum);

@@ -312,6 +312,7 @@ void CPeptide2ProDatCreater::_GenerateInto(RecordVector<Rec> &vShared, uint32_t 
         m_tThreads, tProNum, [&] { return CState{fnMakeDigest(), std::string(), std::vector<Digested>()}; },
         [&](CState &st, uint32_t i) {
             proLoaderInPep2Pro->ReadProteinSQ(st.strSQ, i);
+            st.digest.SetKeptMasses(m_tPassLo, m_tPassHi); // only this pass's records are weighed
             st.digest.Generate(st.strSQ, st.vLocal, static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i)), i,
                                tDatNum);
             if (st.vLocal.size() >= LOCAL) { // small local buffers keep the budget

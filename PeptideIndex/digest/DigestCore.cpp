@@ -1,5 +1,6 @@
 #include <peptideindex/digest/DigestCore.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -37,6 +38,22 @@ CDigestWindow CDigestWindow::From(const CPepFilter *pFilter, bool bMaxLenOpen, b
     w.m_lfMinMass = pFilter->GetMinPepMass();
     w.m_lfMaxMass = pFilter->GetMaxPepMass();
     w.m_bMaxMassOpen = bMaxMassOpen;
+    return w;
+}
+
+CDigestWindow CKeptMasses::Narrow(CDigestWindow w) const
+{
+    const uint64_t tHi = uint64_t(m_tLo) + m_tSpan;
+    const double lfUnit = static_cast<double>(proteomics_sdk::MASS_MULTIPLIER);
+    if (w.m_bAll && (m_tLo > 0 || tHi < UINT32_MAX)) { // no filter: only the kept masses bound it
+        w.m_bAll = false;
+        w.m_lfMinMass = -HUGE_VAL;
+        w.m_lfMaxMass = HUGE_VAL;
+    }
+    if (m_tLo > 0)
+        w.m_lfMinMass = std::max(w.m_lfMinMass, (static_cast<double>(m_tLo) - 1.0) / lfUnit);
+    if (tHi < UINT32_MAX)
+        w.m_lfMaxMass = std::min(w.m_lfMaxMass, (static_cast<double>(tHi) + 1.0) / lfUnit);
     return w;
 }
 

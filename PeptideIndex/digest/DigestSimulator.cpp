@@ -35,10 +35,14 @@ struct CInfoSink {
 struct CExSink {
     std::vector<_PEP_INFO_EX> &v;
     uint32_t tPosBase, tProID, tDatNum;
+    CKeptMasses kept;
     void operator()(size_t a, size_t b, double lfMass, size_t tMiss)
     {
+        const uint32_t tMass = RoundPepMass(lfMass);
+        if (!kept.Holds(tMass))
+            return;
         _PEP_INFO_EX &r = v.emplace_back();
-        r.tMass = RoundPepMass(lfMass);
+        r.tMass = tMass;
         r.tPos = tPosBase + static_cast<uint32_t>(a);
         r.tProID = tProID;
         r.cLen = static_cast<uint8_t>(b - a);
@@ -66,6 +70,7 @@ struct CTagSink {
     uint32_t tPosBase, tProID, tDatNum;
     const char *pSQ;
     const double *plfLogPrime;
+    CKeptMasses kept;
     size_t tEnd = SIZE_MAX, tSummed = 0;
     double lfTag = 0.0;
 
@@ -87,9 +92,12 @@ struct CTagSink {
     }
     void operator()(size_t a, size_t b, double lfMass, size_t tMiss)
     {
+        const uint32_t tMass = RoundPepMass(lfMass);
+        if (!kept.Holds(tMass))
+            return;
         const double lfTag = Tag(a, b);
         _PEP_INFO_EX_TAG &r = v.emplace_back();
-        r.tMass = RoundPepMass(lfMass);
+        r.tMass = tMass;
         r.tPos = tPosBase + static_cast<uint32_t>(a);
         r.tProID = tProID;
         r.lfTag = lfTag;
@@ -137,10 +145,12 @@ template <class Sink> struct CWeightlessSink {
     const CDigestCore &core;
     bool bSkip;
     uint64_t &lCount;
+    CKeptMasses kept; // only the peptides of these record masses are counted
     void operator()(size_t a, size_t b, double lfMass, size_t tMiss)
     {
         if (core.HoldsWeightless(a, b)) {
-            ++lCount;
+            if (kept.Holds(RoundPepMass(lfMass)))
+                ++lCount;
             if (bSkip)
                 return;
         }
@@ -157,13 +167,15 @@ void RequireFilter(const CPepFilter *pFilter, const char *szMethod)
 } // namespace
 
 // Proteins without a weightless residue (nearly all) take the plain sink.
-template <class Sink, class Enumerate> void CDigestSimulator::_Enumerate(Sink &sink, Enumerate fnEnumerate)
+template <class Sink, class Enumerate>
+void CDigestSimulator::_Enumerate(Sink &sink, Enumerate fnEnumerate, bool bKeptOnly)
 {
     if (!m_pCore->HasWeightless()) {
         fnEnumerate(sink);
         return;
     }
-    CWeightlessSink<Sink> weightless{sink, *m_pCore, m_bSkipWeightless, m_lWeightless};
+    CWeightlessSink<Sink> weightless{sink, *m_pCore, m_bSkipWeightless, m_lWeightless,
+                                     bKeptOnly ? _Kept() : CKeptMasses()};
     fnEnumerate(weightless);
 }
 
@@ -179,6 +191,14 @@ CDigestSimulator::CDigestSimulator()
 
 CDigestSimulator::~CDigestSimulator() = default;
 
+CKeptMasses CDigestSimulator::_Kept() const
+{
+    CKeptMasses kept;
+    kept.m_tLo = m_tKeptLo;
+    kept.m_tSpan = m_tKeptHi - m_tKeptLo;
+    return kept;
+}
+
 // The three plain specific forms differ only in their name and target.
 void CDigestSimulator::_DigestInfo(const char *szMethod, const std::string &strProteinSQ, const CEnzyme &enzyme,
                                    const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg,
@@ -191,7 +211,7 @@ void CDigestSimulator::_DigestInfo(const char *szMethod, const std::string &strP
             m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
             CInfoSink sink{vPep, tPosBase};
             const CDigestWindow w = CDigestWindow::From(pFilter, false, false);
-            _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, false, s); });
+            _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, false, s); }, false);
         });
 }
 
@@ -237,9 +257,9 @@ void CDigestSimulator::DigestPros2(const std::string &strProteinSQ, const CEnzym
     GuardErr(kClass, "DigestPros2", "", kUnknown, ExContext(tProID, strProteinSQ, vPep), [&] {
         m_vSubPeptides.clear();
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
-        CExSink sink{vPep, tPosBase, tProID, tDatNum};
-        const CDigestWindow w = CDigestWindow::From(pFilter, false, false);
-        _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, true, s); });
+        CExSink sink{vPep, tPosBase, tProID, tDatNum, _Kept()};
+        const CDigestWindow w = _Kept().Narrow(CDigestWindow::From(pFilter, false, false));
+        _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, true, s); }, true);
     });
 }
 
@@ -251,9 +271,9 @@ void CDigestSimulator::DigestPros2(const std::string &strProteinSQ, const CEnzym
     GuardErr(kClass, "DigestPros2", "", kUnknown, ExContext(tProID, strProteinSQ, vPep), [&] {
         m_vSubPeptides.clear();
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
-        CTagSink sink{vPep, tPosBase, tProID, tDatNum, strProteinSQ.data(), m_vlfLogPrime.data()};
-        const CDigestWindow w = CDigestWindow::From(pFilter, false, false);
-        _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, true, s); });
+        CTagSink sink{vPep, tPosBase, tProID, tDatNum, strProteinSQ.data(), m_vlfLogPrime.data(), _Kept()};
+        const CDigestWindow w = _Kept().Narrow(CDigestWindow::From(pFilter, false, false));
+        _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, true, s); }, true);
     });
 }
 
@@ -273,7 +293,7 @@ void CDigestSimulator::SemiDigestPros1(const std::string &strProteinSQ, const CE
             m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
             CInfoSink sink{vPep, tPosBase};
             const CDigestWindow w = CDigestWindow::From(pFilter, false, false);
-            _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); });
+            _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); }, false);
         });
 }
 
@@ -286,9 +306,9 @@ void CDigestSimulator::SemiDigestPros1(const std::string &strProteinSQ, const CE
         m_vSubPeptides.clear();
         RequireFilter(pFilter, "SemiDigestPros1");
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
-        CExSink sink{vPep, tPosBase, tProID, tDatNum};
-        const CDigestWindow w = CDigestWindow::From(pFilter, false, false);
-        _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); });
+        CExSink sink{vPep, tPosBase, tProID, tDatNum, _Kept()};
+        const CDigestWindow w = _Kept().Narrow(CDigestWindow::From(pFilter, false, false));
+        _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); }, true);
     });
 }
 
@@ -301,9 +321,9 @@ void CDigestSimulator::SemiDigestPros1(const std::string &strProteinSQ, const CE
         m_vSubPeptides.clear();
         RequireFilter(pFilter, "SemiDigestPros1");
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
-        CTagSink sink{vPep, tPosBase, tProID, tDatNum, strProteinSQ.data(), m_vlfLogPrime.data()};
-        const CDigestWindow w = CDigestWindow::From(pFilter, false, true);
-        _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); });
+        CTagSink sink{vPep, tPosBase, tProID, tDatNum, strProteinSQ.data(), m_vlfLogPrime.data(), _Kept()};
+        const CDigestWindow w = _Kept().Narrow(CDigestWindow::From(pFilter, false, true));
+        _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); }, true);
     });
 }
 
@@ -316,9 +336,9 @@ void CDigestSimulator::NoneEnzymeDigestPros1(const std::string &strProteinSQ, co
         m_vSubPeptides.clear();
         RequireFilter(pFilter, "NoneEnzymeDigestPros1");
         m_pCore->Prepare(strProteinSQ, nullptr, calc, bMono);
-        CTagSink sink{vPep, tPosBase, tProID, tDatNum, strProteinSQ.data(), m_vlfLogPrime.data()};
-        const CDigestWindow w = CDigestWindow::From(pFilter, true, true);
-        _Enumerate(sink, [&](auto &s) { m_pCore->NoneEnzyme(w, s); });
+        CTagSink sink{vPep, tPosBase, tProID, tDatNum, strProteinSQ.data(), m_vlfLogPrime.data(), _Kept()};
+        const CDigestWindow w = _Kept().Narrow(CDigestWindow::From(pFilter, true, true));
+        _Enumerate(sink, [&](auto &s) { m_pCore->NoneEnzyme(w, s); }, true);
     });
 }
 
@@ -335,7 +355,7 @@ void CDigestSimulator::ComputePepNumAtEachMassBin(const std::string &strProteinS
         CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod, m_pvtRecordBins, m_tRecordBinOrigin,
                         m_tRecordBinShift};
         const CDigestWindow w = CDigestWindow::From(pFilter, false, false);
-        _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, true, s); });
+        _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, true, s); }, false);
     });
 }
 
@@ -352,7 +372,7 @@ void CDigestSimulator::ComputeSemiPepNumAtEachMassBin(const std::string &strProt
         CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod, m_pvtRecordBins, m_tRecordBinOrigin,
                         m_tRecordBinShift};
         const CDigestWindow w = CDigestWindow::From(pFilter, false, true);
-        _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); });
+        _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); }, false);
     });
 }
 
@@ -371,7 +391,7 @@ void CDigestSimulator::ComputeNoneEnzymeAtEachMassBin(const std::string &strProt
             CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod, m_pvtRecordBins, m_tRecordBinOrigin,
                         m_tRecordBinShift};
             const CDigestWindow w = CDigestWindow::From(pFilter, true, true);
-            _Enumerate(sink, [&](auto &s) { m_pCore->NoneEnzyme(w, s); });
+            _Enumerate(sink, [&](auto &s) { m_pCore->NoneEnzyme(w, s); }, false);
         });
 }
 

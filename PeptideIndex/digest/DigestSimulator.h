@@ -14,6 +14,7 @@
 namespace PeptideIndex {
 
 class CDigestCore;
+struct CKeptMasses;
 
 // Cuts one protein at a time into filtered, weighed peptide records (or mass-bin
 // counts). Every routine appends to the caller's vector; none empties it.
@@ -92,6 +93,15 @@ public:
     uint64_t GetWeightlessPeptides() const { return m_lWeightless; }
     void ResetWeightlessPeptides() { m_lWeightless = 0; }
 
+    // The extended and tagged generating routines keep only records of integer mass
+    // tLo..tHi (both inclusive; the weightless count counts only them): a builder's pass
+    // over part of a range. The candidates outside are mostly never weighed.
+    void SetKeptMasses(uint32_t tLo, uint32_t tHi)
+    {
+        m_tKeptLo = tLo;
+        m_tKeptHi = tHi < tLo ? tLo : tHi;
+    }
+
     // Counting routines also add 1 to pvtCounts[(record mass - tOrigin) >> tShift] per
     // peptide, the record's integer mass as generation stores it (null: none). A
     // builder lays out a range's records by these counts before generating them.
@@ -104,6 +114,7 @@ public:
     }
 
 private:
+    CKeptMasses _Kept() const;
     void _DigestInfo(const char *szMethod, const std::string &strProteinSQ, const proteomics_sdk::CEnzyme &enzyme,
                      const CPepCalcFunc &calc, bool bMono, uint32_t tMaxMissClvg, const CPepFilter *pFilter,
                      std::vector<_PEP_INFO> &vPep, uint32_t tPosBase);
@@ -113,13 +124,15 @@ private:
     std::unique_ptr<CDigestCore> m_pCore; // per-protein buffers and lookup tables, reused across calls
     // Runs fnEnumerate(sink), through a sink that counts (and may drop) the
     // peptides holding a weightless residue when the protein has one.
-    template <class Sink, class Enumerate> void _Enumerate(Sink &sink, Enumerate fnEnumerate);
+    // bKeptOnly: a generating routine's, whose weightless count counts only the kept records.
+    template <class Sink, class Enumerate> void _Enumerate(Sink &sink, Enumerate fnEnumerate, bool bKeptOnly);
 
     std::vector<uint32_t> *m_pvtRecordBins = nullptr;
     uint32_t m_tRecordBinOrigin = 0;
     uint32_t m_tRecordBinShift = 0;
     bool m_bSkipWeightless = false;
     uint64_t m_lWeightless = 0;
+    uint32_t m_tKeptLo = 0, m_tKeptHi = UINT32_MAX;
 };
 
 } // namespace PeptideIndex

@@ -1,6 +1,7 @@
 // A range larger than a pass is generated, sorted and collapsed in mass windows
-// one after the other: any pass size must give the files of one pass, in both
-// batched flows, with threads, and where the counts leave some windows empty.
+// one after the other: any pass size must give the files of one pass (and count each
+// weightless peptide once), in both batched flows, with threads, and where the counts
+// leave some windows empty.
 #include <peptideindex/testsupport/FailureCapture.h>
 #include <peptideindex/testsupport/OutputCapture.h>
 #include <peptideindex/builder/Peptide2ProDatCreater.h>
@@ -30,9 +31,12 @@ std::vector<std::string> Proteins()
         for (size_t j = 0; j < 60; ++j)
             if ((i + j) % 4 != 0)
                 vProteins[i] += std::string(3 + j % 23, strLetters[(j * 7 + j / 17) % strLetters.size()]) + "R";
+    // Peptides holding a weightless residue, in several ranges and passes: each counted once.
+    vProteins.push_back("MAUGESTKCUDEFGHIKLMUNPQSTVWRAAUAAAAAAAAAAAAAAAAAAUKGGUGGGGGGGGGGGGGGGGGGGGGGGGGGUR");
     return vProteins;
 }
 
+// The files, and the builder's count of peptides holding a weightless residue as a file of its own.
 std::map<std::string, std::string> BuildFiles(int nFlow, uint32_t tCleaveWay, size_t tPassBytes, unsigned tThreads)
 {
     CScratchDir dir(CScratchDir::ECwd::Enter);
@@ -56,7 +60,9 @@ std::map<std::string, std::string> BuildFiles(int nFlow, uint32_t tCleaveWay, si
     EXPECT_FALSE(failure.bThrown) << failure.strWhat;
     EXPECT_GT(creater.GetMassRanges().size(), 2u) << "the budget should give several ranges";
     EXPECT_LT(creater.GetMassRanges().size(), 20u) << "ranges of several passes";
-    return dir.Contents("db.Trypsin.mono.");
+    std::map<std::string, std::string> mapFiles = dir.Contents("db.Trypsin.mono.");
+    mapFiles["weightless peptides"] = std::to_string(creater.GetWeightlessPeptides());
+    return mapFiles;
 }
 
 } // namespace

@@ -229,3 +229,81 @@ TEST(DigestCount, WeightlessPeptidesAreCountedAndLeftOutAlike)
         EXPECT_EQ(vCount, vExpect);
     }
 }
+
+// A builder's pass keeps the records of some integer masses: the generating routines
+// then give exactly the records of the whole window whose mass lies there (the
+// window is narrowed before the enumeration), tags and all, for every mode and form.
+TEST(DigestCount, KeptMassesGiveExactlyTheRecordsOfThoseMasses)
+{
+    using DigestTest::Rec;
+    using Generate = std::function<std::vector<Rec>(CDigestSimulator &, const std::string &, const CEnzyme &,
+                                                    const CPepCalcFunc &, const CPepFilter &)>;
+    const std::pair<const char *, Generate> vForms[] = {
+        {"specific, extended",
+         [](CDigestSimulator &sim, const std::string &s, const CEnzyme &e, const CPepCalcFunc &c, const CPepFilter &f) {
+             std::vector<_PEP_INFO_EX> v;
+             sim.DigestPros2(s, e, c, true, kMiss, &f, v, 0, 0, 0);
+             return DigestTest::ToRecs(v);
+         }},
+        {"specific, tagged",
+         [](CDigestSimulator &sim, const std::string &s, const CEnzyme &e, const CPepCalcFunc &c, const CPepFilter &f) {
+             std::vector<_PEP_INFO_EX_TAG> v;
+             sim.DigestPros2(s, e, c, true, kMiss, &f, v, 0, 0, 0);
+             return DigestTest::ToRecs(v);
+         }},
+        {"semi, extended",
+         [](CDigestSimulator &sim, const std::string &s, const CEnzyme &e, const CPepCalcFunc &c, const CPepFilter &f) {
+             std::vector<_PEP_INFO_EX> v;
+             sim.SemiDigestPros1(s, e, c, true, kMiss, &f, v, 0, 0, 0);
+             return DigestTest::ToRecs(v);
+         }},
+        {"semi, tagged",
+         [](CDigestSimulator &sim, const std::string &s, const CEnzyme &e, const CPepCalcFunc &c, const CPepFilter &f) {
+             std::vector<_PEP_INFO_EX_TAG> v;
+             sim.SemiDigestPros1(s, e, c, true, kMiss, &f, v, 0, 0, 0);
+             return DigestTest::ToRecs(v);
+         }},
+        {"none, tagged",
+         [](CDigestSimulator &sim, const std::string &s, const CEnzyme &, const CPepCalcFunc &c, const CPepFilter &f) {
+             std::vector<_PEP_INFO_EX_TAG> v;
+             sim.NoneEnzymeDigestPros1(s, c, true, kMiss, &f, v, 0, 0, 0);
+             return DigestTest::ToRecs(v);
+         }},
+    };
+    std::mt19937 rng(5);
+    const std::string kLetters = "ACDEFGHIKLMNPQRSTVWYKRPD";
+    const CEnzyme trypsin("Trypsin", "KR", "P", false);
+    CPepCalcFunc calc;
+    CPepFilter f;
+    f.SetMinPepMass(400.0);
+    f.SetMaxPepMass(4000.0);
+    for (const auto &form : vForms) {
+        SCOPED_TRACE(form.first);
+        size_t tKept = 0;
+        for (int t = 0; t < 20; ++t) {
+            std::string s;
+            while (s.size() < 150)
+                s += kLetters[rng() % kLetters.size()];
+            CDigestSimulator sim;
+            const std::vector<Rec> vAll = form.second(sim, s, trypsin, calc, f);
+            ASSERT_FALSE(vAll.empty());
+            // Bounds at records' own masses (kept at both ends), one mass alone, none at all.
+            const uint32_t tA = vAll[rng() % vAll.size()].tMass, tB = vAll[rng() % vAll.size()].tMass;
+            const std::pair<uint32_t, uint32_t> vWindows[] = {
+                {std::min(tA, tB), std::max(tA, tB)}, {tA, tA}, {tA + 1, UINT32_MAX}, {0, tA - 1}, {1, 2}};
+            for (const auto &lohi : vWindows) {
+                std::vector<Rec> vExpect;
+                for (const Rec &r : vAll)
+                    if (r.tMass >= lohi.first && r.tMass <= lohi.second)
+                        vExpect.push_back(r);
+                sim.SetKeptMasses(lohi.first, lohi.second);
+                const std::vector<Rec> vGot = form.second(sim, s, trypsin, calc, f);
+                sim.SetKeptMasses(0, UINT32_MAX);
+                EXPECT_EQ(DigestTest::Sorted(vGot), DigestTest::Sorted(vExpect))
+                    << "masses " << lohi.first << " to " << lohi.second;
+                tKept += vExpect.size();
+            }
+        }
+        EXPECT_GT(tKept, 100u);
+    }
+}
