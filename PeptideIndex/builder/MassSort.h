@@ -161,6 +161,32 @@ void SortLongRunBySequence(Rec *p, size_t n, Less &less, Rec *pScratch)
     std::memcpy(static_cast<void *>(p), pScratch, n * sizeof(Rec));
 }
 
+// Whether Less also marks, in each run of one mass it sorted, the records whose
+// letters repeat the previous record's (Less::MarkRun(p, n), p[0] never marked):
+// the letters were just read, so the reader of the sorted records need not read them again.
+template <class Less, class Rec, class = void> struct MarksRepeats : std::false_type {
+};
+template <class Less, class Rec>
+struct MarksRepeats<Less, Rec, std::void_t<decltype(Less::MarkRun(std::declval<Rec *>(), size_t()))>>
+    : std::true_type {
+};
+
+// Sorts n records by the comparator alone; a marking order then marks each run of one mass.
+template <class Rec, class Less>
+void SortWhole(Rec *p, size_t n, Less &less)
+{
+    std::sort(p, p + n, less);
+    if constexpr (MarksRepeats<Less, Rec>::value) {
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && p[j].tMass == p[i].tMass)
+                ++j;
+            Less::MarkRun(p + i, j - i);
+            i = j;
+        }
+    }
+}
+
 // Records ahead of the run sort whose letters are fetched early.
 constexpr size_t RUN_READ_AHEAD = 16;
 
@@ -186,20 +212,21 @@ void SortEqualMassRuns(Rec *p, size_t n, Less &less, Rec *pScratch)
                 std::swap(p[i], p[i + 1]);
         } else if (j - i > 2) {
             if constexpr (TagFirst<Less>::value) {
-                if (j - i >= LONG_RUN) {
+                if (j - i >= LONG_RUN)
                     SortLongRunByTag(p + i, j - i, less, pScratch);
-                    i = j;
-                    continue;
-                }
+                else
+                    std::sort(p + i, p + j, less);
             } else if constexpr (SequenceKeyed<Less, Rec>::value) {
-                if (j - i >= LONG_RUN) {
+                if (j - i >= LONG_RUN)
                     SortLongRunBySequence(p + i, j - i, less, pScratch);
-                    i = j;
-                    continue;
-                }
+                else
+                    std::sort(p + i, p + j, less);
+            } else {
+                std::sort(p + i, p + j, less);
             }
-            std::sort(p + i, p + j, less);
         }
+        if constexpr (MarksRepeats<Less, Rec>::value)
+            Less::MarkRun(p + i, j - i);
         i = j;
     }
 }
@@ -281,7 +308,7 @@ template <class Rec, class Less>
 void SortPart(Rec *p, size_t n, uint32_t tMin, int nShift, Less &less, RecordVector<Rec> &vScratch)
 {
     if (n <= SMALL_PART || nShift < 0) {
-        std::sort(p, p + n, less);
+        SortWhole(p, n, less);
         return;
     }
     if (n <= SCRATCH_PART) {
@@ -300,7 +327,7 @@ template <class Rec, class Less>
 void SortRange(Rec *p, size_t n, Less &less, RecordVector<Rec> &vScratch)
 {
     if (n <= SMALL_PART) {
-        std::sort(p, p + n, less);
+        SortWhole(p, n, less);
         return;
     }
     if (n <= SCRATCH_PART) {
@@ -456,7 +483,7 @@ void SortByMass(Vec &vRec, Less less, unsigned tThreads = 1)
     uint32_t tMin;
     const int nBits = masssort::MassSpread(p, n, tMin);
     if (nBits == 0) { // one mass: the comparator's tie-breaks alone
-        std::sort(p, p + n, less);
+        masssort::SortWhole(p, n, less);
         return;
     }
     // First split here, then the parts on the threads, about the same number of records each.

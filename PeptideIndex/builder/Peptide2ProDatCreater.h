@@ -162,6 +162,8 @@ public:
     void _DeleteRePeptidesFlow0();
     void _DeleteRePeptidesFlow1();
     void _DeleteRePeptidesFlow2();
+    // The sequence and one-by-one flows' removal: from the sort's marks where it left them.
+    void _DeleteRePeptidesEx(const char *szStep, bool bBatched);
     void _AppendPep2ProBlock(CIndexFile &file);
     void _AppendVPep2ProBlock(CIndexFile &file);
     void _EmptyContent();

@@ -483,16 +483,35 @@ struct CSameSQ {
         return x.tMass == y.tMass && ComparePepSQ(proLoaderInPep2Pro, x.tPos, x.cLen, y.tPos, y.cLen) == 0;
     }
 };
+// The same test from the marks the sort left (SortPepMarked), cleared as they are read:
+// a record repeats its group's peptide when it repeats the record before it.
+struct CMarkedSQ {
+    bool operator()(const _PEP_INFO_EX &, _PEP_INFO_EX &y) const
+    {
+        const bool bRepeat = y.tInvertedFilesPos == SortPepMarked::REPEAT;
+        y.tInvertedFilesPos = 0;
+        return bRepeat;
+    }
+};
 } // namespace
 
 void CPeptide2ProDatCreater::_DeleteRePeptidesFlow0()
 {
-    _DeleteRePeptides(m_vsDatBlock, "_DeleteRePeptidesFlow0", "Empty m_vsDatBlock", false, false, CSameSQ());
+    _DeleteRePeptidesEx("_DeleteRePeptidesFlow0", false);
 }
 
 void CPeptide2ProDatCreater::_DeleteRePeptidesFlow1()
 {
-    _DeleteRePeptides(m_vsDatBlock, "_DeleteRePeptidesFlow1", "Empty m_vsDatBlock", true, false, CSameSQ());
+    _DeleteRePeptidesEx("_DeleteRePeptidesFlow1", true);
+}
+
+void CPeptide2ProDatCreater::_DeleteRePeptidesEx(const char *szStep, bool bBatched)
+{
+    const CRangePipeline<_PEP_INFO_EX> *pPipeline = _Pipeline<_PEP_INFO_EX>();
+    if (pPipeline && pPipeline->MarksRepeats())
+        _DeleteRePeptides(m_vsDatBlock, szStep, "Empty m_vsDatBlock", bBatched, false, CMarkedSQ());
+    else
+        _DeleteRePeptides(m_vsDatBlock, szStep, "Empty m_vsDatBlock", bBatched, false, CSameSQ());
 }
 
 void CPeptide2ProDatCreater::_DeleteRePeptidesFlow2()

@@ -31,19 +31,23 @@
 
 namespace PeptideIndex {
 
-// The index order of a kind of working record.
+// The index order of a kind of working record; Ahead: the same order as the bins
+// are sorted ahead of the removal, marking repeats where the records have room.
 template <class Rec> struct IndexOrder;
 template <> struct IndexOrder<_PEP_INFO_EX> {
     using type = SortPep;
+    using Ahead = SortPepMarked;
 };
 template <> struct IndexOrder<CTagRecord> {
     using type = SortPepTag;
+    using Ahead = SortPepTag;
 };
 
 template <class Rec>
 class CRangePipeline {
 public:
     using Less = typename IndexOrder<Rec>::type;
+    using AheadLess = typename IndexOrder<Rec>::Ahead;
     // Groups a removal passes between two hand-overs to the writer: few enough that
     // the writer keeps up, many enough that handing over costs nothing.
     static constexpr size_t PUBLISH_STEP = 8192;
@@ -70,7 +74,7 @@ public:
     void Sort(const std::vector<size_t> &vtStarts, bool bAhead, unsigned tThreads)
     {
         if (bAhead && !vtStarts.empty() && !m_vRec.empty())
-            m_pSortAhead.reset(new CBinSortAhead<Rec, Less>(m_vRec, vtStarts, Less(), tThreads - 1));
+            m_pSortAhead.reset(new CBinSortAhead<Rec, AheadLess>(m_vRec, vtStarts, AheadLess(), tThreads - 1));
         else
             SortNow(m_vRec, vtStarts, tThreads);
     }
@@ -88,6 +92,9 @@ public:
         }
         m_pWriterInline.reset(new CMarkedWriterInline<Rec>(m_vRec, fileDat, m_fields));
     }
+
+    // Whether the sort marks repeated peptides (AheadLess::MarkRun) for the removal.
+    bool MarksRepeats() const { return m_pSortAhead && masssort::MarksRepeats<AheadLess, Rec>::value; }
 
     // The end of the sorted records from k on (k the end of the previous answer, or 0).
     size_t SortedUpTo(size_t k) { return m_pSortAhead ? m_pSortAhead->Ready(k) : m_vRec.size(); }
@@ -131,7 +138,7 @@ private:
     RecordVector<Rec> &m_vRec;
     const CRangeFields m_fields;
     // Declared before the writers: destroyed after them.
-    std::unique_ptr<CBinSortAhead<Rec, Less>> m_pSortAhead;
+    std::unique_ptr<CBinSortAhead<Rec, AheadLess>> m_pSortAhead;
     std::unique_ptr<CMarkedWriterThread<Rec>> m_pWriterThread;
     std::unique_ptr<CMarkedWriterInline<Rec>> m_pWriterInline;
     size_t m_tPublished = 0;

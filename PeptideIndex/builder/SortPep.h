@@ -103,6 +103,22 @@ struct SortPep {
     }
 };
 
+// The index order that also marks repeated peptides for the duplicate removal: in
+// each run of one mass it sorted, a record whose letters equal the previous record's
+// gets tInvertedFilesPos = REPEAT (else 0). The field is free until the removal,
+// which reads the marks instead of the letters and clears them.
+struct SortPepMarked : SortPep {
+    static constexpr uint32_t REPEAT = 1;
+    static void MarkRun(_PEP_INFO_EX *p, size_t n)
+    {
+        p[0].tInvertedFilesPos = 0;
+        for (size_t i = 1; i < n; ++i)
+            p[i].tInvertedFilesPos =
+                ComparePepSQ(proLoaderInPep2Pro, p[i - 1].tPos, p[i - 1].cLen, p[i].tPos, p[i].cLen) == 0 ? REPEAT
+                                                                                                          : 0;
+    }
+};
+
 // Tag-flow order: mass, then sequence tag, then protein number, then position,
 // then missed cleavages; no letters read. For the index records and the
 // builder's working records alike.

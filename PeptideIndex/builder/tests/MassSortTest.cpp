@@ -126,7 +126,9 @@ TEST(MassSort, LongEqualMassRunsKeepTheTagOrder)
 // Long runs of one mass under the sequence order are ordered on each peptide's first
 // eight letters before the comparator sorts runs of equal words: the order must still
 // be exactly the comparator's, with proper prefixes, equal sequences (told apart by
-// protein and position) and sequences that differ only after the eighth letter.
+// protein and position) and sequences that differ only after the eighth letter. The
+// marking order gives the same order and marks exactly the records whose mass and
+// letters repeat the previous record's, through every way a part is sorted.
 TEST(MassSort, LongEqualMassRunsKeepTheSequenceOrder)
 {
     suitetest::CScratchDir dir;
@@ -138,28 +140,46 @@ TEST(MassSort, LongEqualMassRunsKeepTheSequenceOrder)
     store.Open(dir.Dir(), "two.fasta");
     ProteinIndex::CRandomReader *pOld = proLoaderInPep2Pro;
     proLoaderInPep2Pro = &store;
-    for (size_t tMasses : {1, 3, 40}) {
-        SCOPED_TRACE(std::to_string(tMasses) + " masses");
-        std::vector<_PEP_INFO_EX> vInput(30000);
-        for (_PEP_INFO_EX &r : vInput) {
-            r.tProID = static_cast<uint32_t>(rng() % vstrSQ.size());
-            r.cLen = static_cast<uint8_t>(1 + rng() % 14); // below, at and past eight letters
-            const uint32_t tOffset = static_cast<uint32_t>(rng() % (300 - r.cLen + 1));
-            r.tPos = static_cast<uint32_t>(store.GetProteinSQPos(r.tProID)) + tOffset;
-            r.tMass = 40000000 + static_cast<uint32_t>(rng() % tMasses) * 1013;
-            r.cMiss = static_cast<uint8_t>(rng() % 2);
+    auto fnLetters = [&](const _PEP_INFO_EX &r) { return std::string(store.GetSQBuffer() + r.tPos, r.cLen); };
+    // 20 records: sorted whole; 30000: by mass digits; 100000: split first.
+    for (size_t n : {20, 30000, 100000})
+        for (size_t tMasses : {1, 3, 40}) {
+            SCOPED_TRACE(std::to_string(n) + " records, " + std::to_string(tMasses) + " masses");
+            std::vector<_PEP_INFO_EX> vInput(n);
+            for (_PEP_INFO_EX &r : vInput) {
+                r.tProID = static_cast<uint32_t>(rng() % vstrSQ.size());
+                r.cLen = static_cast<uint8_t>(1 + rng() % 14); // below, at and past eight letters
+                const uint32_t tOffset = static_cast<uint32_t>(rng() % (300 - r.cLen + 1));
+                r.tPos = static_cast<uint32_t>(store.GetProteinSQPos(r.tProID)) + tOffset;
+                r.tMass = 40000000 + static_cast<uint32_t>(rng() % tMasses) * 1013;
+                r.cMiss = static_cast<uint8_t>(rng() % 2);
+                r.tInvertedFilesPos = 7; // not a mark: every record's is written
+            }
+            std::vector<_PEP_INFO_EX> vExpect = vInput;
+            std::sort(vExpect.begin(), vExpect.end(), SortPep());
+            for (bool bMarked : {false, true})
+                for (unsigned tThreads : {1u, 2u}) {
+                    std::vector<_PEP_INFO_EX> v = vInput;
+                    if (bMarked)
+                        SortByMass(v, SortPepMarked(), tThreads);
+                    else
+                        SortByMass(v, SortPep(), tThreads);
+                    bool bSame = true;
+                    for (size_t i = 0; i < v.size() && bSame; ++i)
+                        bSame = v[i].tPos == vExpect[i].tPos && v[i].cLen == vExpect[i].cLen &&
+                                v[i].cMiss == vExpect[i].cMiss;
+                    EXPECT_TRUE(bSame) << tThreads << " threads" << (bMarked ? ", marking" : "");
+                    if (!bMarked)
+                        continue;
+                    size_t tWrong = 0;
+                    for (size_t i = 0; i < v.size(); ++i) {
+                        const bool bRepeat =
+                            i > 0 && v[i].tMass == v[i - 1].tMass && fnLetters(v[i]) == fnLetters(v[i - 1]);
+                        tWrong += v[i].tInvertedFilesPos != (bRepeat ? SortPepMarked::REPEAT : 0u);
+                    }
+                    EXPECT_EQ(tWrong, 0u) << tThreads << " threads";
+                }
         }
-        std::vector<_PEP_INFO_EX> vExpect = vInput;
-        std::sort(vExpect.begin(), vExpect.end(), SortPep());
-        for (unsigned tThreads : {1u, 2u}) {
-            std::vector<_PEP_INFO_EX> v = vInput;
-            SortByMass(v, SortPep(), tThreads);
-            bool bSame = true;
-            for (size_t i = 0; i < v.size() && bSame; ++i)
-                bSame = v[i].tPos == vExpect[i].tPos && v[i].cLen == vExpect[i].cLen && v[i].cMiss == vExpect[i].cMiss;
-            EXPECT_TRUE(bSame) << tThreads << " threads";
-        }
-    }
     proLoaderInPep2Pro = pOld;
 }
 
