@@ -10,6 +10,7 @@
 #include <peptideindex/chemistry/PepCalcFunc.h>
 #include <peptideindex/chemistry/PepFilter.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -192,6 +193,21 @@ template <class Sink> void CDigestCore::Semi(const CDigestWindow &w, size_t tMax
         }
 
         if (!bAnyStart) {
+            // Up to the next cut or enzymatic start the ends take the same starts, and a
+            // mass grows with the end and with j: when the lightest candidate of the first
+            // end is too heavy, or the heaviest of the last too light, skip them all.
+            if (m_bMonotone && !w.m_bAll) {
+                size_t bLast = m_bNTerm ? n - 1 : n; // N-terminal: the protein end takes any start
+                if (q < nCut)
+                    bLast = std::min<size_t>(bLast, C[q] - 1);
+                if (s < S.size())
+                    bLast = std::min<size_t>(bLast, S[s]);
+                const size_t J = std::min(tMaxMiss, s - 1);
+                if (!w.MaxMassOK(W[b] - W[S[s - 1]]) || !w.MinMassOK(W[bLast] - W[S[s - 1 - J]])) {
+                    b = bLast;
+                    continue;
+                }
+            }
             for (size_t j = 0; j <= tMaxMiss && j < s; ++j) {
                 const size_t a = S[s - 1 - j];
                 const size_t L = b - a;
