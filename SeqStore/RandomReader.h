@@ -46,6 +46,10 @@ public:
     // after the last, where the final gap starts (GetProteinNum() + 1 entries);
     // null before Open. Every store keeps one: the readers' checks rely on it.
     const size_t *GetProteinPosList() const { return m_pProPos; }
+    // Bytes of the gap before each protein (and after the last): a protein's
+    // residues start GAP_SIZE after its GetProteinPos. Gap bytes are '\0',
+    // which never occurs in residues.
+    static constexpr size_t GAP_SIZE = 8;
     size_t GetSQBufferSize() const { return m_tSQSize; }
     // A 64-bit digest of the whole residue space (residues, protein bounds):
     // tells an index whether the database is still the one it was built from.
@@ -65,8 +69,6 @@ protected:
     CRandomReader(const CRandomReader &) = default;
     CRandomReader &operator=(const CRandomReader &) = default;
 
-    // Gap bytes are '\0', which never occurs in residues.
-    static constexpr size_t GAP_SIZE = 8;
     void _SetSQBuffer(const char *pSQ, size_t tSize)
     {
         m_pSQ = pSQ;

@@ -43,17 +43,16 @@ CDigestWindow CDigestWindow::From(const CPepFilter *pFilter, bool bMaxLenOpen, b
 
 CDigestWindow CKeptMasses::Narrow(CDigestWindow w) const
 {
-    const uint64_t tHi = uint64_t(m_tLo) + m_tSpan;
     const double lfUnit = static_cast<double>(proteomics_sdk::MASS_MULTIPLIER);
-    if (w.m_bAll && (m_tLo > 0 || tHi < UINT32_MAX)) { // no filter: only the kept masses bound it
+    if (w.m_bAll && (m_tLo > 0 || m_tHi < UINT32_MAX)) { // no filter: only the kept masses bound it
         w.m_bAll = false;
         w.m_lfMinMass = -HUGE_VAL;
         w.m_lfMaxMass = HUGE_VAL;
     }
     if (m_tLo > 0)
         w.m_lfMinMass = std::max(w.m_lfMinMass, (static_cast<double>(m_tLo) - 1.0) / lfUnit);
-    if (tHi < UINT32_MAX)
-        w.m_lfMaxMass = std::min(w.m_lfMaxMass, (static_cast<double>(tHi) + 1.0) / lfUnit);
+    if (m_tHi < UINT32_MAX)
+        w.m_lfMaxMass = std::min(w.m_lfMaxMass, (static_cast<double>(m_tHi) + 1.0) / lfUnit);
     return w;
 }
 

@@ -35,13 +35,13 @@ struct CDigestWindow {
     static CDigestWindow From(const CPepFilter *pFilter, bool bMaxLenOpen, bool bMaxMassOpen);
 };
 
-// The integer record masses a generating routine keeps (tLo..tLo + tSpan): a
-// builder's pass over part of a range.
+// The integer record masses a generating routine keeps (tLo..tHi, both inclusive):
+// a builder's pass over part of a range.
 struct CKeptMasses {
     uint32_t m_tLo = 0;
-    uint32_t m_tSpan = UINT32_MAX;
+    uint32_t m_tHi = UINT32_MAX;
 
-    bool Holds(uint32_t tMass) const { return tMass - m_tLo <= m_tSpan; }
+    bool Holds(uint32_t tMass) const { return tMass >= m_tLo && tMass <= m_tHi; }
     // w no wider than the masses whose records can be kept: a record of integer mass t
     // weighs (t - 0.5) / MASS_MULTIPLIER up to below (t + 0.5) / MASS_MULTIPLIER, so a
     // unit of slack each side keeps every one (the sink then checks the integer mass).

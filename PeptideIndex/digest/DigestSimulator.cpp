@@ -168,14 +168,13 @@ void RequireFilter(const CPepFilter *pFilter, const char *szMethod)
 
 // Proteins without a weightless residue (nearly all) take the plain sink.
 template <class Sink, class Enumerate>
-void CDigestSimulator::_Enumerate(Sink &sink, Enumerate fnEnumerate, bool bKeptOnly)
+void CDigestSimulator::_Enumerate(Sink &sink, Enumerate fnEnumerate, CKeptMasses kept)
 {
     if (!m_pCore->HasWeightless()) {
         fnEnumerate(sink);
         return;
     }
-    CWeightlessSink<Sink> weightless{sink, *m_pCore, m_bSkipWeightless, m_lWeightless,
-                                     bKeptOnly ? _Kept() : CKeptMasses()};
+    CWeightlessSink<Sink> weightless{sink, *m_pCore, m_bSkipWeightless, m_lWeightless, kept};
     fnEnumerate(weightless);
 }
 
@@ -191,13 +190,7 @@ CDigestSimulator::CDigestSimulator()
 
 CDigestSimulator::~CDigestSimulator() = default;
 
-CKeptMasses CDigestSimulator::_Kept() const
-{
-    CKeptMasses kept;
-    kept.m_tLo = m_tKeptLo;
-    kept.m_tSpan = m_tKeptHi - m_tKeptLo;
-    return kept;
-}
+CKeptMasses CDigestSimulator::_Kept() const { return CKeptMasses{m_tKeptLo, m_tKeptHi}; }
 
 // The three plain specific forms differ only in their name and target.
 void CDigestSimulator::_DigestInfo(const char *szMethod, const std::string &strProteinSQ, const CEnzyme &enzyme,
@@ -211,7 +204,7 @@ void CDigestSimulator::_DigestInfo(const char *szMethod, const std::string &strP
             m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
             CInfoSink sink{vPep, tPosBase};
             const CDigestWindow w = CDigestWindow::From(pFilter, false, false);
-            _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, false, s); }, false);
+            _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, false, s); }, CKeptMasses());
         });
 }
 
@@ -259,7 +252,7 @@ void CDigestSimulator::DigestPros2(const std::string &strProteinSQ, const CEnzym
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
         CExSink sink{vPep, tPosBase, tProID, tDatNum, _Kept()};
         const CDigestWindow w = _Kept().Narrow(CDigestWindow::From(pFilter, false, false));
-        _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, true, s); }, true);
+        _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, true, s); }, _Kept());
     });
 }
 
@@ -273,7 +266,7 @@ void CDigestSimulator::DigestPros2(const std::string &strProteinSQ, const CEnzym
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
         CTagSink sink{vPep, tPosBase, tProID, tDatNum, strProteinSQ.data(), m_vlfLogPrime.data(), _Kept()};
         const CDigestWindow w = _Kept().Narrow(CDigestWindow::From(pFilter, false, false));
-        _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, true, s); }, true);
+        _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, true, s); }, _Kept());
     });
 }
 
@@ -293,7 +286,7 @@ void CDigestSimulator::SemiDigestPros1(const std::string &strProteinSQ, const CE
             m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
             CInfoSink sink{vPep, tPosBase};
             const CDigestWindow w = CDigestWindow::From(pFilter, false, false);
-            _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); }, false);
+            _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); }, CKeptMasses());
         });
 }
 
@@ -308,7 +301,7 @@ void CDigestSimulator::SemiDigestPros1(const std::string &strProteinSQ, const CE
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
         CExSink sink{vPep, tPosBase, tProID, tDatNum, _Kept()};
         const CDigestWindow w = _Kept().Narrow(CDigestWindow::From(pFilter, false, false));
-        _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); }, true);
+        _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); }, _Kept());
     });
 }
 
@@ -323,7 +316,7 @@ void CDigestSimulator::SemiDigestPros1(const std::string &strProteinSQ, const CE
         m_pCore->Prepare(strProteinSQ, &enzyme, calc, bMono);
         CTagSink sink{vPep, tPosBase, tProID, tDatNum, strProteinSQ.data(), m_vlfLogPrime.data(), _Kept()};
         const CDigestWindow w = _Kept().Narrow(CDigestWindow::From(pFilter, false, true));
-        _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); }, true);
+        _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); }, _Kept());
     });
 }
 
@@ -338,7 +331,7 @@ void CDigestSimulator::NoneEnzymeDigestPros1(const std::string &strProteinSQ, co
         m_pCore->Prepare(strProteinSQ, nullptr, calc, bMono);
         CTagSink sink{vPep, tPosBase, tProID, tDatNum, strProteinSQ.data(), m_vlfLogPrime.data(), _Kept()};
         const CDigestWindow w = _Kept().Narrow(CDigestWindow::From(pFilter, true, true));
-        _Enumerate(sink, [&](auto &s) { m_pCore->NoneEnzyme(w, s); }, true);
+        _Enumerate(sink, [&](auto &s) { m_pCore->NoneEnzyme(w, s); }, _Kept());
     });
 }
 
@@ -355,7 +348,7 @@ void CDigestSimulator::ComputePepNumAtEachMassBin(const std::string &strProteinS
         CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod, m_pvtRecordBins, m_tRecordBinOrigin,
                         m_tRecordBinShift};
         const CDigestWindow w = CDigestWindow::From(pFilter, false, false);
-        _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, true, s); }, false);
+        _Enumerate(sink, [&](auto &s) { m_pCore->Specific(w, tMaxMissClvg, true, s); }, CKeptMasses());
     });
 }
 
@@ -372,7 +365,7 @@ void CDigestSimulator::ComputeSemiPepNumAtEachMassBin(const std::string &strProt
         CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod, m_pvtRecordBins, m_tRecordBinOrigin,
                         m_tRecordBinShift};
         const CDigestWindow w = CDigestWindow::From(pFilter, false, true);
-        _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); }, false);
+        _Enumerate(sink, [&](auto &s) { m_pCore->Semi(w, tMaxMissClvg, s); }, CKeptMasses());
     });
 }
 
@@ -391,7 +384,7 @@ void CDigestSimulator::ComputeNoneEnzymeAtEachMassBin(const std::string &strProt
             CCountSink sink{vtCounts, pFilter->GetMinPepMass(), tBinShift, szMethod, m_pvtRecordBins, m_tRecordBinOrigin,
                         m_tRecordBinShift};
             const CDigestWindow w = CDigestWindow::From(pFilter, true, true);
-            _Enumerate(sink, [&](auto &s) { m_pCore->NoneEnzyme(w, s); }, false);
+            _Enumerate(sink, [&](auto &s) { m_pCore->NoneEnzyme(w, s); }, CKeptMasses());
         });
 }
 

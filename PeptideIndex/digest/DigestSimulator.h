@@ -99,7 +99,7 @@ public:
     void SetKeptMasses(uint32_t tLo, uint32_t tHi)
     {
         m_tKeptLo = tLo;
-        m_tKeptHi = tHi < tLo ? tLo : tHi;
+        m_tKeptHi = tHi;
     }
 
     // Counting routines also add 1 to pvtCounts[(record mass - tOrigin) >> tShift] per
@@ -124,8 +124,8 @@ private:
     std::unique_ptr<CDigestCore> m_pCore; // per-protein buffers and lookup tables, reused across calls
     // Runs fnEnumerate(sink), through a sink that counts (and may drop) the
     // peptides holding a weightless residue when the protein has one.
-    // bKeptOnly: a generating routine's, whose weightless count counts only the kept records.
-    template <class Sink, class Enumerate> void _Enumerate(Sink &sink, Enumerate fnEnumerate, bool bKeptOnly);
+    // The weightless count counts only the kept masses' peptides (every one for counting routines).
+    template <class Sink, class Enumerate> void _Enumerate(Sink &sink, Enumerate fnEnumerate, CKeptMasses kept);
 
     std::vector<uint32_t> *m_pvtRecordBins = nullptr;
     uint32_t m_tRecordBinOrigin = 0;

@@ -177,7 +177,7 @@ private:
     // its residues, read from the store's own list so a record check calls
     // nothing.
     void _LoadProteinBounds();
-    size_t _ProFirst(uint32_t tProID) const { return m_pProPos[tProID] + 8; }
+    size_t _ProFirst(uint32_t tProID) const { return m_pProPos[tProID] + ProteinIndex::CRandomReader::GAP_SIZE; }
     size_t _ProEnd(uint32_t tProID) const { return tProID + 1 < m_tProNum ? m_pProPos[tProID + 1] : m_tSQEnd; }
     const size_t *m_pProPos = nullptr;
     size_t m_tProNum = 0;
