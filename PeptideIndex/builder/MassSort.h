@@ -203,8 +203,7 @@ void SortEqualMassRuns(Rec *p, size_t n, Less &less, Rec *pScratch)
         // cache misses: ask for them a few records ahead (a lone mass needs none).
         if constexpr (SequenceKeyed<Less, Rec>::value) {
             for (const size_t tTo = std::min(n, j + RUN_READ_AHEAD); tAhead < tTo; ++tAhead)
-                if ((tAhead > 0 && p[tAhead - 1].tMass == p[tAhead].tMass) ||
-                    (tAhead + 1 < n && p[tAhead + 1].tMass == p[tAhead].tMass))
+                if (Less::LettersWanted(p, tAhead, n))
                     Less::ReadAhead(p[tAhead]);
         }
         if (j - i == 2) { // most runs: two isobaric peptides

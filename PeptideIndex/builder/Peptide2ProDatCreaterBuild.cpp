@@ -313,8 +313,14 @@ void CPeptide2ProDatCreater::_GenerateInto(RecordVector<Rec> &vShared, uint32_t 
         [&](CState &st, uint32_t i) {
             proLoaderInPep2Pro->ReadProteinSQ(st.strSQ, i);
             st.digest.SetKeptMasses(m_tPassLo, m_tPassHi); // only this pass's records are weighed
+            const size_t tFrom = st.vLocal.size();
             st.digest.Generate(st.strSQ, st.vLocal, static_cast<uint32_t>(proLoaderInPep2Pro->GetProteinSQPos(i)), i,
                                tDatNum);
+            // Binned records are sorted by their letter keys (SortPepMarked); the letters are in the cache now.
+            if constexpr (std::is_same_v<Rec, _PEP_INFO_EX>)
+                if (bLayout)
+                    for (size_t k = tFrom; k < st.vLocal.size(); ++k)
+                        SortPepMarked::KeyLetters(st.vLocal[k]);
             if (st.vLocal.size() >= LOCAL) { // small local buffers keep the budget
                 std::lock_guard<std::mutex> lock(mtxHandOn);
                 fnHandOn(st.vLocal);

@@ -79,6 +79,12 @@ struct SortPep {
     // Asks for a record's letters ahead of the comparisons that read them.
     static void ReadAhead(const _PEP_INFO_EX &x) { __builtin_prefetch(proLoaderInPep2Pro->GetSQBuffer() + x.tPos); }
     static void ReadAhead(const _PEP_INFO &x) { __builtin_prefetch(proLoader->GetSQBuffer() + x.tPos); }
+    // Whether the run sort will read record t's letters (p: n records in mass order): when it shares its mass.
+    template <class Rec>
+    static bool LettersWanted(const Rec *p, size_t t, size_t n)
+    {
+        return (t > 0 && p[t - 1].tMass == p[t].tMass) || (t + 1 < n && p[t + 1].tMass == p[t].tMass);
+    }
 
     bool operator()(const _PEP_INFO_EX &x, const _PEP_INFO_EX &y) const
     {
@@ -103,19 +109,80 @@ struct SortPep {
     }
 };
 
-// The index order that also marks repeated peptides for the duplicate removal: in
-// each run of one mass it sorted, a record whose letters equal the previous record's
-// gets tInvertedFilesPos = REPEAT (else 0). The field is free until the removal,
-// which reads the marks instead of the letters and clears them.
+// The index order of records that carry their first four letters (LetterKey, set by
+// KeyLetters at generation, while the letters are in the cache) in tInvertedFilesPos,
+// which is free until the duplicate removal: most isobaric peptides differ in them,
+// so most comparisons read no letters from the store. In each run of one mass it
+// sorted, the sort then marks a record whose letters equal the previous record's
+// with tInvertedFilesPos = REPEAT (else 0); the removal reads the marks instead of
+// the letters and clears them.
 struct SortPepMarked : SortPep {
     static constexpr uint32_t REPEAT = 1;
+    // Letters a key holds; a shorter peptide's key ends in zeros.
+    static constexpr uint8_t KEY_LETTERS = 4;
+
+    // The first four letters as one big-endian word, the bytes past the length zero:
+    // the key order is the letters' order on those letters (a letter is never 0).
+    static uint32_t LetterKey(const char *pLetters, uint8_t cLen)
+    {
+        uint32_t x;
+        std::memcpy(&x, pLetters, 4);
+        x = __builtin_bswap32(x);
+        return cLen < KEY_LETTERS ? (cLen ? x & (~uint32_t(0) << (32 - 8 * cLen)) : 0) : x;
+    }
+    // Gives a record its key from the store (the gap after a protein keeps the read inside).
+    static void KeyLetters(_PEP_INFO_EX &r)
+    {
+        r.tInvertedFilesPos = LetterKey(proLoaderInPep2Pro->GetSQBuffer() + r.tPos, r.cLen);
+    }
+
+    // Equal keys and a peptide within the key's letters: the longer is the other's extension.
+    static int CompareKeyed(const _PEP_INFO_EX &x, const _PEP_INFO_EX &y)
+    {
+        if (x.tInvertedFilesPos != y.tInvertedFilesPos)
+            return x.tInvertedFilesPos < y.tInvertedFilesPos ? -1 : 1;
+        if (x.cLen <= KEY_LETTERS || y.cLen <= KEY_LETTERS)
+            return int(x.cLen) - int(y.cLen);
+        return ComparePepSQ(proLoaderInPep2Pro, x.tPos, x.cLen, y.tPos, y.cLen);
+    }
+    // A long run is first ordered on this: the key, then the length while it is within the key.
+    static uint64_t SequenceKey(const _PEP_INFO_EX &x)
+    {
+        return (uint64_t(x.tInvertedFilesPos) << 8) | (x.cLen <= KEY_LETTERS ? x.cLen : KEY_LETTERS + 1);
+    }
+
+    // Two isobaric records (most runs) need their letters only when the keys leave them
+    // undecided; in a longer run any two may meet.
+    static bool LettersWanted(const _PEP_INFO_EX *p, size_t t, size_t n)
+    {
+        auto fnShares = [&](size_t k) { return p[k].tMass == p[t].tMass; };
+        const bool bPrev = t > 0 && fnShares(t - 1), bNext = t + 1 < n && fnShares(t + 1);
+        if (bPrev == bNext)
+            return bPrev;
+        if ((bPrev && t > 1 && fnShares(t - 2)) || (bNext && t + 2 < n && fnShares(t + 2)))
+            return true;
+        const _PEP_INFO_EX &o = bPrev ? p[t - 1] : p[t + 1];
+        return o.tInvertedFilesPos == p[t].tInvertedFilesPos && o.cLen > KEY_LETTERS && p[t].cLen > KEY_LETTERS;
+    }
+
+    bool operator()(const _PEP_INFO_EX &x, const _PEP_INFO_EX &y) const
+    {
+        if (x.tMass != y.tMass)
+            return x.tMass < y.tMass;
+        if (int n = CompareKeyed(x, y))
+            return n < 0;
+        if (x.tProID != y.tProID)
+            return x.tProID < y.tProID;
+        return x.tPos != y.tPos ? x.tPos < y.tPos : x.cMiss < y.cMiss;
+    }
+    // Backwards, so that each record's key is still there when the next one is marked.
     static void MarkRun(_PEP_INFO_EX *p, size_t n)
     {
+        if (n == 0)
+            return;
+        for (size_t i = n - 1; i > 0; --i)
+            p[i].tInvertedFilesPos = CompareKeyed(p[i - 1], p[i]) == 0 ? REPEAT : 0;
         p[0].tInvertedFilesPos = 0;
-        for (size_t i = 1; i < n; ++i)
-            p[i].tInvertedFilesPos =
-                ComparePepSQ(proLoaderInPep2Pro, p[i - 1].tPos, p[i - 1].cLen, p[i].tPos, p[i].cLen) == 0 ? REPEAT
-                                                                                                          : 0;
     }
 };
 

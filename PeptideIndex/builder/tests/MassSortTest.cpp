@@ -127,8 +127,9 @@ TEST(MassSort, LongEqualMassRunsKeepTheTagOrder)
 // eight letters before the comparator sorts runs of equal words: the order must still
 // be exactly the comparator's, with proper prefixes, equal sequences (told apart by
 // protein and position) and sequences that differ only after the eighth letter. The
-// marking order gives the same order and marks exactly the records whose mass and
-// letters repeat the previous record's, through every way a part is sorted.
+// marking order, on records keyed by their first four letters as generation keys them,
+// gives the same order and marks exactly the records whose mass and letters repeat the
+// previous record's, through every way a part is sorted.
 TEST(MassSort, LongEqualMassRunsKeepTheSequenceOrder)
 {
     suitetest::CScratchDir dir;
@@ -160,9 +161,11 @@ TEST(MassSort, LongEqualMassRunsKeepTheSequenceOrder)
             for (bool bMarked : {false, true})
                 for (unsigned tThreads : {1u, 2u}) {
                     std::vector<_PEP_INFO_EX> v = vInput;
-                    if (bMarked)
+                    if (bMarked) {
+                        for (_PEP_INFO_EX &r : v)
+                            SortPepMarked::KeyLetters(r);
                         SortByMass(v, SortPepMarked(), tThreads);
-                    else
+                    } else
                         SortByMass(v, SortPep(), tThreads);
                     bool bSame = true;
                     for (size_t i = 0; i < v.size() && bSame; ++i)
