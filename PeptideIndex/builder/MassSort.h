@@ -132,6 +132,16 @@ struct SequenceKeyed<Less, Rec, std::void_t<decltype(Less::SequenceKey(std::decl
     : std::true_type {
 };
 
+// Whether Less's sequence key is kept in the record (Less::KEYS_IN_RECORD): taking it
+// reads no letters, so they are asked for only where equal keys leave records undecided.
+template <class Less, class = void> struct KeysInRecord : std::false_type {
+};
+template <class Less> struct KeysInRecord<Less, std::void_t<decltype(Less::KEYS_IN_RECORD)>> : std::true_type {
+};
+
+// Records ahead of the run sort whose letters are fetched early.
+constexpr size_t RUN_READ_AHEAD = 16;
+
 // A long run of one mass under a letters-first order (short semi- and non-specific
 // peptides share a mass by the hundred): each record's key is read once, the run is
 // ordered on the keys, and the comparator sorts each run of equal keys. The comparator
@@ -146,10 +156,17 @@ void SortLongRunBySequence(Rec *p, size_t n, Less &less, Rec *pScratch)
     std::sort(vKeys.begin(), vKeys.end());
     for (size_t i = 0; i < n; ++i)
         std::memcpy(static_cast<void *>(pScratch + i), &p[vKeys[i].second], sizeof(Rec));
+    size_t tAhead = 0; // records before it had their letters asked for, if they share a key
     for (size_t i = 0; i < n;) {
         size_t j = i + 1;
         while (j < n && vKeys[j].first == vKeys[i].first)
             ++j;
+        if constexpr (KeysInRecord<Less>::value) {
+            for (const size_t tTo = std::min(n, j + RUN_READ_AHEAD); tAhead < tTo; ++tAhead)
+                if ((tAhead > 0 && vKeys[tAhead - 1].first == vKeys[tAhead].first) ||
+                    (tAhead + 1 < n && vKeys[tAhead + 1].first == vKeys[tAhead].first))
+                    Less::ReadAhead(pScratch[tAhead]);
+        }
         if (j - i == 2) {
             if (less(pScratch[i + 1], pScratch[i]))
                 std::swap(pScratch[i], pScratch[i + 1]);
@@ -187,9 +204,6 @@ void SortWhole(Rec *p, size_t n, Less &less)
     }
 }
 
-// Records ahead of the run sort whose letters are fetched early.
-constexpr size_t RUN_READ_AHEAD = 16;
-
 // pScratch: room for n records (used by long runs under a tag-first or a keyed order).
 template <class Rec, class Less>
 void SortEqualMassRuns(Rec *p, size_t n, Less &less, Rec *pScratch)
@@ -202,6 +216,9 @@ void SortEqualMassRuns(Rec *p, size_t n, Less &less, Rec *pScratch)
         // A keyed order reads the letters of every record that shares its mass, mostly
         // cache misses: ask for them a few records ahead (a lone mass needs none).
         if constexpr (SequenceKeyed<Less, Rec>::value) {
+            if constexpr (KeysInRecord<Less>::value)
+                if (j - i >= LONG_RUN && tAhead < j)
+                    tAhead = j; // a long run asks for its letters once its keys are in order
             for (const size_t tTo = std::min(n, j + RUN_READ_AHEAD); tAhead < tTo; ++tAhead)
                 if (Less::LettersWanted(p, tAhead, n))
                     Less::ReadAhead(p[tAhead]);
