@@ -68,69 +68,33 @@ template <class Less> struct TagFirst<Less, std::void_t<decltype(Less::TAG_FIRST
 
 // Runs shorter than this are sorted by the comparator alone.
 constexpr size_t LONG_RUN = 24;
+// Runs up to this long are sorted by insertion.
+constexpr size_t SHORT_RUN = 16;
 
-// A long run of one mass under a tag-first order (semi- and non-specific digestion
-// give runs of hundreds of isobaric peptides): one counting pass on the highest
-// bits in which the run's tags differ puts them into buckets in tag order, mostly
-// of one record, and the comparator sorts each bucket (its tie-breaks included).
-// The comparator alone spends most of its time on mispredicted tag comparisons.
+// Sorts a run of records by the comparator: a short one by insertion, records moved
+// whole (std::sort's insertion copied a 20-byte record as two overlapping pieces
+// through the stack, and each reload waited on the store before it).
 template <class Rec, class Less>
-void SortLongRunByTag(Rec *p, size_t n, Less &less, Rec *pScratch)
+void SortRun(Rec *p, size_t n, Less &less)
 {
-    // Order-preserving integer image of a tag.
-    auto fnKey = [](double lf) {
-        lf += 0.0; // -0 as +0: the comparator holds them equal
-        uint64_t u;
-        std::memcpy(&u, &lf, sizeof u);
-        return (u >> 63) ? ~u : (u | (uint64_t(1) << 63));
-    };
-    uint64_t tLo = UINT64_MAX, tHi = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const uint64_t t = fnKey(p[i].lfTag);
-        tLo = std::min(tLo, t);
-        tHi = std::max(tHi, t);
-    }
-    if (tLo == tHi) { // one tag: the tie-breaks alone
+    static_assert(std::is_trivially_copyable<Rec>::value, "records are moved as bytes");
+    if (n > SHORT_RUN) {
         std::sort(p, p + n, less);
         return;
     }
-    int nDigit = 1;
-    while (nDigit < MAX_DIGIT_BITS && (size_t(1) << nDigit) < 2 * n)
-        ++nDigit;
-    const int nSpread = 64 - __builtin_clzll(tHi - tLo);
-    const int nShift = std::max(nSpread - nDigit, 0);
-    uint32_t atCount[(size_t(1) << MAX_DIGIT_BITS) + 1];
-    const size_t tBuckets = size_t(1) << nDigit;
-    std::fill(atCount, atCount + tBuckets + 1, 0u);
-    for (size_t i = 0; i < n; ++i)
-        ++atCount[((fnKey(p[i].lfTag) - tLo) >> nShift) + 1];
-    for (size_t d = 0; d < tBuckets; ++d)
-        atCount[d + 1] += atCount[d];
-    uint32_t atNext[size_t(1) << MAX_DIGIT_BITS];
-    std::copy(atCount, atCount + tBuckets, atNext);
-    for (size_t i = 0; i < n; ++i)
-        std::memcpy(static_cast<void *>(pScratch + atNext[(fnKey(p[i].lfTag) - tLo) >> nShift]++), &p[i],
-                    sizeof(Rec));
-    for (size_t d = 0; d < tBuckets; ++d) {
-        const uint32_t tBegin = atCount[d], tEnd = atCount[d + 1];
-        if (tEnd - tBegin == 2) {
-            if (less(pScratch[tBegin + 1], pScratch[tBegin]))
-                std::swap(pScratch[tBegin], pScratch[tBegin + 1]);
-        } else if (tEnd - tBegin > 2) {
-            std::sort(pScratch + tBegin, pScratch + tEnd, less);
-        }
+    for (size_t i = 1; i < n; ++i) {
+        if (!less(p[i], p[i - 1]))
+            continue;
+        Rec v;
+        std::memcpy(static_cast<void *>(&v), &p[i], sizeof(Rec));
+        size_t j = i;
+        do {
+            std::memcpy(static_cast<void *>(&p[j]), &p[j - 1], sizeof(Rec));
+            --j;
+        } while (j > 0 && less(v, p[j - 1]));
+        std::memcpy(static_cast<void *>(&p[j]), &v, sizeof(Rec));
     }
-    std::memcpy(static_cast<void *>(p), pScratch, n * sizeof(Rec));
 }
-
-// Whether Less gives records of one mass an order-keeping key of their letters
-// (Less::SequenceKey): a key below another's means the comparator orders them so.
-template <class Less, class Rec, class = void> struct SequenceKeyed : std::false_type {
-};
-template <class Less, class Rec>
-struct SequenceKeyed<Less, Rec, std::void_t<decltype(Less::SequenceKey(std::declval<const Rec &>()))>>
-    : std::true_type {
-};
 
 // Whether Less's sequence key is kept in the record (Less::KEYS_IN_RECORD): taking it
 // reads no letters, so they are asked for only where equal keys leave records undecided.
@@ -141,6 +105,83 @@ template <class Less> struct KeysInRecord<Less, std::void_t<decltype(Less::KEYS_
 
 // Records ahead of the run sort whose letters are fetched early.
 constexpr size_t RUN_READ_AHEAD = 16;
+
+// A long run of one mass under an order that has an order-keeping integer key after
+// the mass, read from the record (a tag's image, or letters kept in the record; semi-
+// and non-specific digestion give runs of hundreds of isobaric peptides): one counting
+// pass on the highest bits in which the run's keys differ puts them into buckets in key
+// order, mostly of one record, and the comparator sorts each bucket (its tie-breaks
+// included). The comparator alone spends most of its time on mispredicted comparisons.
+template <class Rec, class Less, class KeyFn>
+void SortLongRunByKeyBits(Rec *p, size_t n, Less &less, Rec *pScratch, KeyFn fnKey)
+{
+    uint64_t tLo = UINT64_MAX, tHi = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t t = fnKey(p[i]);
+        tLo = std::min(tLo, t);
+        tHi = std::max(tHi, t);
+    }
+    if (tLo == tHi) { // one key: the tie-breaks alone
+        std::sort(p, p + n, less);
+        return;
+    }
+    int nDigit = 1;
+    while (nDigit < MAX_DIGIT_BITS && (size_t(1) << nDigit) < 2 * n)
+        ++nDigit;
+    const int nSpread = 64 - __builtin_clzll(tHi - tLo);
+    const int nShift = std::max(nSpread - nDigit, 0);
+    auto fnBucket = [&](const Rec &r) { return (fnKey(r) - tLo) >> nShift; };
+    uint32_t atCount[(size_t(1) << MAX_DIGIT_BITS) + 1];
+    const size_t tBuckets = size_t(1) << nDigit;
+    std::fill(atCount, atCount + tBuckets + 1, 0u);
+    for (size_t i = 0; i < n; ++i)
+        ++atCount[fnBucket(p[i]) + 1];
+    for (size_t d = 0; d < tBuckets; ++d)
+        atCount[d + 1] += atCount[d];
+    uint32_t atNext[size_t(1) << MAX_DIGIT_BITS];
+    std::copy(atCount, atCount + tBuckets, atNext);
+    for (size_t i = 0; i < n; ++i)
+        std::memcpy(static_cast<void *>(pScratch + atNext[fnBucket(p[i])]++), &p[i], sizeof(Rec));
+    size_t tAhead = 0; // records before it had their letters asked for, if they share a bucket
+    for (size_t d = 0; d < tBuckets; ++d) {
+        const uint32_t tBegin = atCount[d], tEnd = atCount[d + 1];
+        if (tEnd - tBegin < 2)
+            continue;
+        if constexpr (KeysInRecord<Less>::value) {
+            for (const size_t tTo = std::min<size_t>(n, tEnd + RUN_READ_AHEAD); tAhead < tTo; ++tAhead) {
+                const uint64_t t = fnBucket(pScratch[tAhead]);
+                if ((tAhead > 0 && fnBucket(pScratch[tAhead - 1]) == t) ||
+                    (tAhead + 1 < n && fnBucket(pScratch[tAhead + 1]) == t))
+                    Less::ReadAhead(pScratch[tAhead]);
+            }
+        }
+        if (tEnd - tBegin == 2) {
+            if (less(pScratch[tBegin + 1], pScratch[tBegin]))
+                std::swap(pScratch[tBegin], pScratch[tBegin + 1]);
+        } else {
+            SortRun(pScratch + tBegin, tEnd - tBegin, less);
+        }
+    }
+    std::memcpy(static_cast<void *>(p), pScratch, n * sizeof(Rec));
+}
+
+// Order-preserving integer image of a sequence tag.
+inline uint64_t TagImage(double lf)
+{
+    lf += 0.0; // -0 as +0: the comparator holds them equal
+    uint64_t u;
+    std::memcpy(&u, &lf, sizeof u);
+    return (u >> 63) ? ~u : (u | (uint64_t(1) << 63));
+}
+
+// Whether Less gives records of one mass an order-keeping key of their letters
+// (Less::SequenceKey): a key below another's means the comparator orders them so.
+template <class Less, class Rec, class = void> struct SequenceKeyed : std::false_type {
+};
+template <class Less, class Rec>
+struct SequenceKeyed<Less, Rec, std::void_t<decltype(Less::SequenceKey(std::declval<const Rec &>()))>>
+    : std::true_type {
+};
 
 // A long run of one mass under a letters-first order (short semi- and non-specific
 // peptides share a mass by the hundred): each record's key is read once, the run is
@@ -156,22 +197,15 @@ void SortLongRunBySequence(Rec *p, size_t n, Less &less, Rec *pScratch)
     std::sort(vKeys.begin(), vKeys.end());
     for (size_t i = 0; i < n; ++i)
         std::memcpy(static_cast<void *>(pScratch + i), &p[vKeys[i].second], sizeof(Rec));
-    size_t tAhead = 0; // records before it had their letters asked for, if they share a key
     for (size_t i = 0; i < n;) {
         size_t j = i + 1;
         while (j < n && vKeys[j].first == vKeys[i].first)
             ++j;
-        if constexpr (KeysInRecord<Less>::value) {
-            for (const size_t tTo = std::min(n, j + RUN_READ_AHEAD); tAhead < tTo; ++tAhead)
-                if ((tAhead > 0 && vKeys[tAhead - 1].first == vKeys[tAhead].first) ||
-                    (tAhead + 1 < n && vKeys[tAhead + 1].first == vKeys[tAhead].first))
-                    Less::ReadAhead(pScratch[tAhead]);
-        }
         if (j - i == 2) {
             if (less(pScratch[i + 1], pScratch[i]))
                 std::swap(pScratch[i], pScratch[i + 1]);
         } else if (j - i > 2) {
-            std::sort(pScratch + i, pScratch + j, less);
+            SortRun(pScratch + i, j - i, less);
         }
         i = j;
     }
@@ -229,16 +263,23 @@ void SortEqualMassRuns(Rec *p, size_t n, Less &less, Rec *pScratch)
         } else if (j - i > 2) {
             if constexpr (TagFirst<Less>::value) {
                 if (j - i >= LONG_RUN)
-                    SortLongRunByTag(p + i, j - i, less, pScratch);
+                    SortLongRunByKeyBits(p + i, j - i, less, pScratch,
+                                         [](const Rec &r) { return TagImage(r.lfTag); });
                 else
-                    std::sort(p + i, p + j, less);
+                    SortRun(p + i, j - i, less);
+            } else if constexpr (KeysInRecord<Less>::value) {
+                if (j - i >= LONG_RUN)
+                    SortLongRunByKeyBits(p + i, j - i, less, pScratch,
+                                         [](const Rec &r) { return Less::SequenceKey(r); });
+                else
+                    SortRun(p + i, j - i, less);
             } else if constexpr (SequenceKeyed<Less, Rec>::value) {
                 if (j - i >= LONG_RUN)
                     SortLongRunBySequence(p + i, j - i, less, pScratch);
                 else
-                    std::sort(p + i, p + j, less);
+                    SortRun(p + i, j - i, less);
             } else {
-                std::sort(p + i, p + j, less);
+                SortRun(p + i, j - i, less);
             }
         }
         if constexpr (MarksRepeats<Less, Rec>::value)

@@ -109,7 +109,7 @@ struct SortPep {
     }
 };
 
-// The index order of records that carry their first four letters (LetterKey, set by
+// The index order of records that carry their first six letters (LetterKey, set by
 // KeyLetters at generation, while the letters are in the cache) in tInvertedFilesPos,
 // which is free until the duplicate removal: most isobaric peptides differ in them,
 // so most comparisons read no letters from the store. In each run of one mass it
@@ -119,16 +119,24 @@ struct SortPep {
 struct SortPepMarked : SortPep {
     static constexpr uint32_t REPEAT = 1;
     // Letters a key holds; a shorter peptide's key ends in zeros.
-    static constexpr uint8_t KEY_LETTERS = 4;
+    static constexpr uint8_t KEY_LETTERS = 6;
 
-    // The first four letters as one big-endian word, the bytes past the length zero:
-    // the key order is the letters' order on those letters (a letter is never 0).
+    // The first six letters, five bits each, the first highest, zero past the length:
+    // the key order is the letters' order on those letters. The store holds the capitals
+    // A to Z alone (1 to 26 in their low five bits), its gaps zeros.
     static uint32_t LetterKey(const char *pLetters, uint8_t cLen)
     {
-        uint32_t x;
-        std::memcpy(&x, pLetters, 4);
-        x = __builtin_bswap32(x);
-        return cLen < KEY_LETTERS ? (cLen ? x & (~uint32_t(0) << (32 - 8 * cLen)) : 0) : x;
+        uint64_t x;
+        std::memcpy(&x, pLetters, 8);
+        x = __builtin_bswap64(x);
+        if (cLen < 8)
+            x &= cLen ? ~uint64_t(0) << (64 - 8 * cLen) : 0;
+        x &= 0x1F1F1F1F1F1F1F1Full;
+        // Eight five-bit codes packed into 40 bits: pairs, quads, then the whole word.
+        x = ((x >> 3) & 0x03E003E003E003E0ull) | (x & 0x001F001F001F001Full);
+        x = ((x >> 6) & 0x000FFC00000FFC00ull) | (x & 0x000003FF000003FFull);
+        x = ((x >> 12) & 0xFFFFF00000ull) | (x & 0xFFFFFull);
+        return static_cast<uint32_t>(x >> (5 * (8 - KEY_LETTERS)));
     }
     // Gives a record its key from the store (the gap after a protein keeps the read inside).
     static void KeyLetters(_PEP_INFO_EX &r)

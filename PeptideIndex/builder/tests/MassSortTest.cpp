@@ -188,7 +188,8 @@ TEST(MassSort, LongEqualMassRunsKeepTheSequenceOrder)
 
 // The letter comparison reads whole words past the peptide: its sign must be the
 // string order's for lengths at and around the word bounds, for equal letters, and
-// for peptides that end a protein, the last protein of the store included.
+// for peptides that end a protein, the last protein of the store included; so must
+// the comparison of the letter keys the sort keeps in the records.
 TEST(MassSort, LetterComparisonIsTheStringOrder)
 {
     suitetest::CScratchDir dir;
@@ -198,6 +199,11 @@ TEST(MassSort, LetterComparisonIsTheStringOrder)
     dir.WriteFasta("three", vstrSQ);
     ProteinIndex::CMemoryRandomReader store;
     store.Open(dir.Dir(), "three.fasta");
+    struct CRestore { // a failed assertion returns early
+        ProteinIndex::CRandomReader *pOld;
+        ~CRestore() { proLoaderInPep2Pro = pOld; }
+    } restore{proLoaderInPep2Pro};
+    proLoaderInPep2Pro = &store;
     auto fnSign = [](int n) { return (n > 0) - (n < 0); };
     for (int t = 0; t < 20000; ++t) {
         const uint32_t tProX = rng() % 3, tProY = t % 3 == 0 ? (tProX == 0 ? 2 : tProX) : rng() % 3;
@@ -213,5 +219,18 @@ TEST(MassSort, LetterComparisonIsTheStringOrder)
                                       static_cast<uint32_t>(store.GetProteinSQPos(tProY)) + tOffY,
                                       static_cast<uint8_t>(tLenY));
         ASSERT_EQ(fnSign(nGot), fnSign(strX.compare(strY))) << strX << " against " << strY;
+        // The same from the letter keys the sort keeps in the records, and their long-run order.
+        _PEP_INFO_EX x, y;
+        x.tPos = static_cast<uint32_t>(store.GetProteinSQPos(tProX)) + tOffX;
+        x.cLen = static_cast<uint8_t>(tLenX);
+        y.tPos = static_cast<uint32_t>(store.GetProteinSQPos(tProY)) + tOffY;
+        y.cLen = static_cast<uint8_t>(tLenY);
+        SortPepMarked::KeyLetters(x);
+        SortPepMarked::KeyLetters(y);
+        ASSERT_EQ(fnSign(SortPepMarked::CompareKeyed(x, y)), fnSign(strX.compare(strY))) << strX << " against " << strY;
+        const uint64_t tKeyX = SortPepMarked::SequenceKey(x), tKeyY = SortPepMarked::SequenceKey(y);
+        if (tKeyX != tKeyY) {
+            ASSERT_EQ(tKeyX < tKeyY, strX < strY) << strX << " against " << strY;
+        }
     }
 }
