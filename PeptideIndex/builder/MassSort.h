@@ -13,8 +13,9 @@
 //   records      [ m=1512 | m=500 | m=1530 | ... ]        generation order
 //   large part   [ 256 parts by the top 8 bits of (mass - min) ]   in place
 //   scratch-size part   mass digits, lowest first, part <-> scratch
-//   equal masses        std::sort with the comparator (its tie-breaks); a long
-//                       run first by tag or by its first eight letters
+//   equal masses        the comparator (its tie-breaks): a short run by insertion,
+//                       a long one first bucketed on its tag or letter key (records
+//                       that carry one), or ordered on its first eight letters
 //
 // With tThreads > 1 the parts of the first split are sorted on that many threads.
 
