@@ -153,8 +153,9 @@ struct SortPepMarked : SortPep {
             return int(x.cLen) - int(y.cLen);
         return ComparePepSQ(proLoaderInPep2Pro, x.tPos, x.cLen, y.tPos, y.cLen);
     }
-    // A long run is first ordered on this: the key, then the length while it is within the key.
+    // The sort takes SequenceKey from the record: no letters read for it.
     static constexpr bool KEYS_IN_RECORD = true;
+    // A long run is first ordered on this: the key, then the length while it is within the key.
     static uint64_t SequenceKey(const _PEP_INFO_EX &x)
     {
         return (uint64_t(x.tInvertedFilesPos) << 8) | (x.cLen <= KEY_LETTERS ? x.cLen : KEY_LETTERS + 1);
