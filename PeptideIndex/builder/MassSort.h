@@ -262,16 +262,16 @@ void SortEqualMassRuns(Rec *p, size_t n, Less &less, Rec *pScratch)
             if (less(p[i + 1], p[i]))
                 std::swap(p[i], p[i + 1]);
         } else if (j - i > 2) {
-            if constexpr (TagFirst<Less>::value) {
+            if constexpr (TagFirst<Less>::value || KeysInRecord<Less>::value) {
+                // The key after the mass, read from the record.
+                auto fnKey = [](const Rec &r) {
+                    if constexpr (TagFirst<Less>::value)
+                        return TagImage(r.lfTag);
+                    else
+                        return Less::SequenceKey(r);
+                };
                 if (j - i >= LONG_RUN)
-                    SortLongRunByKeyBits(p + i, j - i, less, pScratch,
-                                         [](const Rec &r) { return TagImage(r.lfTag); });
-                else
-                    SortRun(p + i, j - i, less);
-            } else if constexpr (KeysInRecord<Less>::value) {
-                if (j - i >= LONG_RUN)
-                    SortLongRunByKeyBits(p + i, j - i, less, pScratch,
-                                         [](const Rec &r) { return Less::SequenceKey(r); });
+                    SortLongRunByKeyBits(p + i, j - i, less, pScratch, fnKey);
                 else
                     SortRun(p + i, j - i, less);
             } else if constexpr (SequenceKeyed<Less, Rec>::value) {

@@ -124,14 +124,10 @@ struct SortPepMarked : SortPep {
     // The first six letters, five bits each, the first highest, zero past the length:
     // the key order is the letters' order on those letters. The store holds the capitals
     // A to Z alone (1 to 26 in their low five bits), its gaps zeros.
-    static uint32_t LetterKey(const char *pLetters, uint8_t cLen)
+    // tPrefix: the first eight letters as PepSQPrefix gives them.
+    static uint32_t LetterKey(uint64_t tPrefix)
     {
-        uint64_t x;
-        std::memcpy(&x, pLetters, 8);
-        x = __builtin_bswap64(x);
-        if (cLen < 8)
-            x &= cLen ? ~uint64_t(0) << (64 - 8 * cLen) : 0;
-        x &= 0x1F1F1F1F1F1F1F1Full;
+        uint64_t x = tPrefix & 0x1F1F1F1F1F1F1F1Full;
         // Eight five-bit codes packed into 40 bits: pairs, quads, then the whole word.
         x = ((x >> 3) & 0x03E003E003E003E0ull) | (x & 0x001F001F001F001Full);
         x = ((x >> 6) & 0x000FFC00000FFC00ull) | (x & 0x000003FF000003FFull);
@@ -141,7 +137,7 @@ struct SortPepMarked : SortPep {
     // Gives a record its key from the store (the gap after a protein keeps the read inside).
     static void KeyLetters(_PEP_INFO_EX &r)
     {
-        r.tInvertedFilesPos = LetterKey(proLoaderInPep2Pro->GetSQBuffer() + r.tPos, r.cLen);
+        r.tInvertedFilesPos = LetterKey(PepSQPrefix(proLoaderInPep2Pro, r.tPos, r.cLen));
     }
 
     // Equal keys and a peptide within the key's letters: the longer is the other's extension.

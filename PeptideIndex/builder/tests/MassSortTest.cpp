@@ -127,7 +127,7 @@ TEST(MassSort, LongEqualMassRunsKeepTheTagOrder)
 // eight letters before the comparator sorts runs of equal words: the order must still
 // be exactly the comparator's, with proper prefixes, equal sequences (told apart by
 // protein and position) and sequences that differ only after the eighth letter. The
-// marking order, on records keyed by their first four letters as generation keys them,
+// marking order, on records keyed by their first six letters as generation keys them,
 // gives the same order and marks exactly the records whose mass and letters repeat the
 // previous record's, through every way a part is sorted.
 TEST(MassSort, LongEqualMassRunsKeepTheSequenceOrder)
@@ -214,17 +214,14 @@ TEST(MassSort, LetterComparisonIsTheStringOrder)
         if (t % 3 == 0 && tOffX + tLenY <= 60) // Y starts where X does: one is a prefix of the other
             tOffY = tOffX;
         const std::string strX = vstrSQ[tProX].substr(tOffX, tLenX), strY = vstrSQ[tProY].substr(tOffY, tLenY);
-        const int nGot = ComparePepSQ(&store, static_cast<uint32_t>(store.GetProteinSQPos(tProX)) + tOffX,
-                                      static_cast<uint8_t>(tLenX),
-                                      static_cast<uint32_t>(store.GetProteinSQPos(tProY)) + tOffY,
-                                      static_cast<uint8_t>(tLenY));
-        ASSERT_EQ(fnSign(nGot), fnSign(strX.compare(strY))) << strX << " against " << strY;
-        // The same from the letter keys the sort keeps in the records, and their long-run order.
         _PEP_INFO_EX x, y;
         x.tPos = static_cast<uint32_t>(store.GetProteinSQPos(tProX)) + tOffX;
         x.cLen = static_cast<uint8_t>(tLenX);
         y.tPos = static_cast<uint32_t>(store.GetProteinSQPos(tProY)) + tOffY;
         y.cLen = static_cast<uint8_t>(tLenY);
+        const int nGot = ComparePepSQ(&store, x.tPos, x.cLen, y.tPos, y.cLen);
+        ASSERT_EQ(fnSign(nGot), fnSign(strX.compare(strY))) << strX << " against " << strY;
+        // The same from the letter keys the sort keeps in the records, and their long-run order.
         SortPepMarked::KeyLetters(x);
         SortPepMarked::KeyLetters(y);
         ASSERT_EQ(fnSign(SortPepMarked::CompareKeyed(x, y)), fnSign(strX.compare(strY))) << strX << " against " << strY;
