@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <peptideindex/SeqStore/AccessionReport.h>
 #include <peptideindex/SeqStore/MemoryRandomReader.h>
 #include <peptideindex/SeqStore/ProteinRandomReaderFactory.h>
+#include <peptideindex/SeqStore/ResidueChecksum.h>
 #include <peptideindex/testsupport/ScratchDir.h>
 #include <peptideindex/testsupport/TestPaths.h>
 
@@ -387,6 +389,42 @@ TEST(RandomReader, ChecksumTellsResiduesAndBoundsApart)
     for (const char *sz : {">A\nPEPTIDEKAAAAR\n>B\nMKVLR\n", ">A\nPEPTIDEKAAAA\n>B\nKMKVLR\n",
                            ">B\nMKVLR\n>A\nPEPTIDEKAAAAK\n", ">A\nPEPTIDEKAAAAK\n>B\nMKVLR\n>C\n"})
         EXPECT_NE(fnSum(sz), tBase) << sz;
+}
+
+// Indexes record the digest, so it never changes: the one fold written out step by
+// step, whatever the length and however the words are handed in.
+TEST(RandomReader, ChecksumIsTheDigestIndexesRecord)
+{
+    auto fnPlain = [](const std::string &str) {
+        const uint64_t K = 0x9E3779B97F4A7C15ull;
+        uint64_t h = K ^ str.size();
+        size_t i = 0;
+        for (; i + 8 <= str.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, str.data() + i, 8);
+            h = (h ^ w) * K;
+            h ^= h >> 29;
+        }
+        uint64_t w = 0;
+        std::memcpy(&w, str.data() + i, str.size() - i);
+        h = (h ^ w) * K;
+        return h ^ (h >> 32);
+    };
+    std::mt19937 rng(5);
+    std::string str;
+    for (size_t tLen = 0; tLen < 200; tLen += tLen < 40 ? 1 : 37) {
+        str.resize(tLen);
+        for (char &c : str)
+            c = static_cast<char>('A' + rng() % 26);
+        for (size_t tPiece : {size_t(8), size_t(24), tLen}) {
+            CResidueChecksum sum(tLen);
+            size_t tDone = 0;
+            while (str.size() - tDone >= 8)
+                tDone += sum.Fold(str.data() + tDone, std::min(tPiece, str.size() - tDone));
+            EXPECT_EQ(sum.Finish(str.data() + tDone, str.size() - tDone), fnPlain(str))
+                << "length " << tLen << ", pieces of " << tPiece;
+        }
+    }
 }
 
 // A store told the residue space's size folds the checksum while it reads: the
