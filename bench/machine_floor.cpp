@@ -5,7 +5,8 @@
 //
 // Prints: a dependent random load over 10 MB (huge pages) and 48 MB; a null
 // system call; a 57-byte pread at random places of FILE (a range file, in the
-// page cache); the first store to fresh 4-KB pages and to fresh 2-MB pages.
+// page cache); lookups shaped like a mapped GetByID over FILE, with more and more
+// work each; the first store to fresh 4-KB pages and to fresh 2-MB pages.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +62,41 @@ double DependentLoadNs(size_t tMB, bool bHuge)
     return ns;
 }
 
+// Independent lookups shaped like a mapped GetByID: a 19-byte record at random in
+// the mapped file, then a load in a 10-MB store (2-MB pages) at the place the record
+// gives, then about nWork instructions that wait on neither. The processor overlaps
+// one lookup's two misses with the next lookup's only while both fit the window of
+// instructions it keeps in flight: millions of lookups a second as the work grows.
+double LookupsPerUs(const unsigned char *pFile, size_t tRecords, int nWork)
+{
+    const size_t tStore = size_t(10) << 20;
+    char *pStore = Fresh(tStore, true);
+    if (!pStore)
+        return -1;
+    std::memset(pStore, 'A', tStore);
+    std::mt19937 rng(3);
+    std::vector<uint32_t> vtID(2000000);
+    for (uint32_t &t : vtID)
+        t = rng() % tRecords;
+    uint64_t s = 0, q = 0;
+    const auto t0 = Clock::now();
+    for (uint32_t t : vtID) {
+        uint32_t tPos;
+        std::memcpy(&tPos, pFile + size_t(t) * 19 + 4, 4);
+        uint64_t w;
+        std::memcpy(&w, pStore + tPos % (tStore - 8), 8);
+        s += w;
+        for (int k = 0; k < nWork / 4; ++k) { // four instructions a step, a chain of its own
+            __asm__ volatile("" : "+r"(q));
+            q += uint64_t(k);
+        }
+    }
+    const double lfNs = NsSince(t0, vtID.size());
+    std::printf("%s", s + q == 42 ? " " : "");
+    munmap(pStore, tStore);
+    return 1000 / lfNs;
+}
+
 double FreshPageUs(bool bHuge)
 {
     const size_t tBytes = size_t(16) << 20, tStep = bHuge ? size_t(2) << 20 : 4096;
@@ -95,6 +131,13 @@ int main(int argc, char **argv)
             for (size_t i = 0; i < N; ++i)
                 tSum += pread(fd, ac, 57, off_t(rng() % uint64_t(tSize - 64)));
             std::printf("57-byte pread at random:             %6.0f ns%s\n", NsSince(t0, N), tSum ? "" : "!");
+            void *pMap = mmap(nullptr, size_t(tSize), PROT_READ, MAP_SHARED, fd, 0);
+            if (pMap != MAP_FAILED) {
+                for (int nWork : {0, 100, 200, 400, 800})
+                    std::printf("lookups, ~%3d instructions each:    %6.2f M/s\n", nWork,
+                                LookupsPerUs(static_cast<const unsigned char *>(pMap), size_t(tSize) / 19, nWork));
+                munmap(pMap, size_t(tSize));
+            }
         }
         if (fd >= 0)
             close(fd);
