@@ -68,6 +68,13 @@ bool CMMapPeptideDatReader::_ReadDat(uint32_t tDatNum, uint64_t tOffset, unsigne
     return m_datMap.CopyOut(tOffset, p, tSize);
 }
 
+const unsigned char *CMMapPeptideDatReader::_PeekDat(uint32_t tDatNum, uint64_t tOffset, size_t tSize)
+{
+    MapDatFile(tDatNum);
+    m_tCurDatNum = tDatNum;
+    return m_datMap.Peek(tOffset, tSize);
+}
+
 bool CMMapPeptideDatReader::GetByID(_PEP_INFO &stPep, uint32_t tSQID)
 {
     auto fnContext = [&](CErrInfo &err) { err.Append(ErrNum("tSQID = ", tSQID)); };

@@ -35,6 +35,7 @@ protected:
     void _OpenFiles() override;
     void _CloseFiles() override;
     bool _ReadDat(uint32_t tDatNum, uint64_t tOffset, unsigned char *p, size_t tSize) override;
+    const unsigned char *_PeekDat(uint32_t tDatNum, uint64_t tOffset, size_t tSize) override;
     bool _ReadPep2Pro(uint64_t tOffset, unsigned char *p, size_t tSize) override;
     uint64_t _Pep2ProSize() const override { return m_pCurPep2ProMap ? m_pCurPep2ProMap->Size() : 0; }
 

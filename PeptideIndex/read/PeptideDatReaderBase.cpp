@@ -211,6 +211,15 @@ void CPeptideDatReaderBase::_ReadRecord(const char *szFamily, bool bEx, uint32_t
         // returned only from a record whose mass lies between theirs.
         const uint32_t tBefore = tRecord > 0 ? 1 : 0;
         const uint32_t tAfter = tRecord + 1 < m_metaReader.GetMetaItems()[tDatNum].tUniquePepSQNum ? 1 : 0;
+        const uint32_t tSpan = (tBefore + 1 + tAfter) * static_cast<uint32_t>(tSize);
+        if (const unsigned char *pSpan = _PeekDat(tDatNum, tOffset - tBefore * tSize, tSpan)) {
+            // A mapped file: checked in place, and nothing kept for a walk (a read costs no more).
+            _CheckNeighbours(pSpan, tBefore, tAfter, tSQID);
+            std::memcpy(p, pSpan + tBefore * tSize, tSize);
+            m_tSpanSQID = UINT32_MAX;
+            m_tReadDat = tDatNum;
+            return;
+        }
         unsigned char ac[3 * PEP_EX_RECORD_SIZE];
         bool bRead = false;
         if (tBefore && m_tSpanSQID != UINT32_MAX && tSQID == m_tSpanSQID + 1) {
@@ -301,14 +310,30 @@ void CPeptideDatReaderBase::_CheckWeight(std::string_view svResidues, uint32_t t
     // masses are recorded to 1e-5 Da and the stored mass is rounded to it: half
     // a unit per residue and one for the mass, no more.
     const uint32_t *pWeight = m_vtWeight.data();
-    uint64_t tSum = 0;
-    for (char c : svResidues)
-        tSum += pWeight[static_cast<unsigned char>(c)];
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(svResidues.data());
+    const size_t n = svResidues.size();
+    // Four residues a step on two sums: fewer instructions wait on the letters' load,
+    // so the next lookup's reads can start beside it.
+    uint64_t tSum = 0, tSum2 = 0;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        tSum += uint64_t(pWeight[p[i]]) + pWeight[p[i + 1]];
+        tSum2 += uint64_t(pWeight[p[i + 2]]) + pWeight[p[i + 3]];
+    }
+    for (; i < n; ++i)
+        tSum += pWeight[p[i]];
+    tSum += tSum2;
     const uint64_t tDiff = tSum > tMass ? tSum - tMass : tMass - tSum;
     if (2 * tDiff > svResidues.size() + 1)
-        _Fail("GetByID", "Peptide residues do not weigh its stored mass!",
-              {ErrNum("tPos = ", tPos), "strResidues = " + std::string(svResidues), ErrNum("tMass = ", tMass),
-               "tResidueMass = " + std::to_string(tSum)});
+        _FailWeight(svResidues, tPos, tMass, tSum);
+}
+
+void CPeptideDatReaderBase::_FailWeight(std::string_view svResidues, uint32_t tPos, uint32_t tMass,
+                                        uint64_t tSum) const
+{
+    _Fail("GetByID", "Peptide residues do not weigh its stored mass!",
+          {ErrNum("tPos = ", tPos), "strResidues = " + std::string(svResidues), ErrNum("tMass = ", tMass),
+           "tResidueMass = " + std::to_string(tSum)});
 }
 
 void CPeptideDatReaderBase::_LoadProteinBounds()
@@ -393,8 +418,11 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ_EX &stPep, uint32_t tSQID)
         _CheckLength(stInfo.tPos, stInfo.cLen, stInfo.cMiss); // the mark is cleared here
         if (m_bSQEX)
             m_pRandomSQReader->ReadProteinPepSQEX(stPep.strSQ, stInfo.tProID, stInfo.tPos - tSQPos, stInfo.cLen);
+        else if (stInfo.tPos + size_t(stInfo.cLen) <= m_pProPos[stInfo.tProID + 1])
+            // Within its protein's residues, so no gap byte inside: copied without the store's search for one.
+            stPep.strSQ.assign(m_pRandomSQReader->GetSQBuffer() + stInfo.tPos, stInfo.cLen);
         else
-            m_pRandomSQReader->ReadPepSQ(stPep.strSQ, stInfo.tPos, stInfo.cLen);
+            m_pRandomSQReader->ReadPepSQ(stPep.strSQ, stInfo.tPos, stInfo.cLen); // refuses it
         _CheckWeight(_Residues(stPep.strSQ, stInfo.cLen), stInfo.tPos, stInfo.tMass);
         stPep.dfMass = _Mass(stInfo.tMass);
         stPep.tInvertedFilesPos = stInfo.tInvertedFilesPos;

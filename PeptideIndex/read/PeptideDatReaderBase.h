@@ -105,6 +105,12 @@ protected:
     // Exactly tSize bytes at tOffset of the peptide file of tDatNum, or false
     // when the file is shorter.
     virtual bool _ReadDat(uint32_t tDatNum, uint64_t tOffset, unsigned char *p, size_t tSize) = 0;
+    // The same bytes in place, where the file is mapped; null where it is not (or
+    // is shorter): the caller then reads them with _ReadDat.
+    virtual const unsigned char *_PeekDat(uint32_t /*tDatNum*/, uint64_t /*tOffset*/, size_t /*tSize*/)
+    {
+        return nullptr;
+    }
     // The same on the current protein-list file (set by OpenPep2Pro).
     virtual bool _ReadPep2Pro(uint64_t tOffset, unsigned char *p, size_t tSize) = 0;
     // Byte size of the current protein-list file.
@@ -144,6 +150,8 @@ private:
     // Fails unless the residues fetched for a record weigh its stored mass
     // (where the index records its masses).
     void _CheckWeight(std::string_view svResidues, uint32_t tPos, uint32_t tMass) const;
+    // Its failure, apart, so the check itself keeps a small frame.
+    [[noreturn]] void _FailWeight(std::string_view svResidues, uint32_t tPos, uint32_t tMass, uint64_t tSum) const;
     // The residues of a fetched sequence, without the flanks "K." and ".S" of the extended form.
     std::string_view _Residues(const std::string &strSQ, unsigned char cLen) const
     {

@@ -186,6 +186,7 @@ TEST(ReaderDamageFuzz, DamagedRecordsFail)
             {"protein number beyond the database", {{EX_DAT0, REC_PROID, U32(6)}}, EProbe::Peptide, 0, bSQEX},
             {"position shifted into protein 1", {{EX_DAT0, REC_POS, U32(40)}}, EProbe::Peptide, 0, bSQEX},
             {"length 0", {{EX_DAT0, REC_LEN, std::string(1, '\0')}}, EProbe::Peptide, 0, bSQEX},
+            {"runs past its protein into the gap", {{EX_DAT0, REC_LEN, std::string(1, '\5')}}, EProbe::Peptide, 0, bSQEX},
             {"dat number of no range", {{EX_DAT0, REC_DATNUM, std::string(1, '\7')}}, EProbe::Peptide, 0, bSQEX},
             {"dat number of another range", {{EX_DAT0, REC_DATNUM, std::string(1, '\1')}}, EProbe::Peptide, 0, bSQEX},
             // Peptide-only records: 10 bytes (mass, position, length, missed cleavages).
