@@ -6,13 +6,15 @@
 // Prints: a dependent random load over 10 MB (huge pages) and 48 MB; a null
 // system call; a 57-byte pread at random places of FILE (a range file, in the
 // page cache); lookups shaped like a mapped GetByID over FILE, with more and more
-// work each; the first store to fresh 4-KB pages and to fresh 2-MB pages.
+// work each, and doing a GetByID's work leanly; the first store to fresh 4-KB
+// pages and to fresh 2-MB pages.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <string>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -97,6 +99,49 @@ double LookupsPerUs(const unsigned char *pFile, size_t tRecords, int nWork)
     return 1000 / lfNs;
 }
 
+// The same lookups doing what a GetByID(_PEP_SQ_EX&) must, written lean: the record
+// and its neighbours' masses in order, its letters copied into a string and weighed
+// residue by residue (about 150 instructions for 23 letters).
+double LeanGetByIDPerUs(const unsigned char *pFile, size_t tRecords)
+{
+    const size_t tStore = size_t(10) << 20;
+    char *pStore = Fresh(tStore, true);
+    if (!pStore || tRecords < 3)
+        return -1;
+    for (size_t i = 0; i < tStore; ++i)
+        pStore[i] = static_cast<char>('A' + i % 20);
+    uint32_t atWeight[256];
+    for (uint32_t i = 0; i < 256; ++i)
+        atWeight[i] = 1000 * i;
+    std::mt19937 rng(4);
+    std::vector<uint32_t> vtID(2000000);
+    for (uint32_t &t : vtID)
+        t = 1 + rng() % (tRecords - 2);
+    std::string str;
+    uint64_t tBad = 0;
+    const auto t0 = Clock::now();
+    for (uint32_t t : vtID) {
+        const unsigned char *r = pFile + size_t(t) * 19;
+        uint32_t tBefore, tMass, tAfter, tPos;
+        std::memcpy(&tBefore, r - 19, 4);
+        std::memcpy(&tMass, r, 4);
+        std::memcpy(&tAfter, r + 19, 4);
+        std::memcpy(&tPos, r + 4, 4);
+        const unsigned tLen = 8 + (r[16] & 31);
+        tBad += (tBefore > tMass) | (tMass > tAfter);
+        const char *pSQ = pStore + tPos % (tStore - 64);
+        str.assign(pSQ, tLen);
+        uint64_t tSum = 0;
+        for (char c : str)
+            tSum += atWeight[static_cast<unsigned char>(c)];
+        tBad += tSum == tMass;
+    }
+    const double lfNs = NsSince(t0, vtID.size());
+    std::printf("%s", tBad == 42 ? " " : "");
+    munmap(pStore, tStore);
+    return 1000 / lfNs;
+}
+
 double FreshPageUs(bool bHuge)
 {
     const size_t tBytes = size_t(16) << 20, tStep = bHuge ? size_t(2) << 20 : 4096;
@@ -136,6 +181,8 @@ int main(int argc, char **argv)
                 for (int nWork : {0, 100, 200, 400, 800})
                     std::printf("lookups, ~%3d instructions each:    %6.2f M/s\n", nWork,
                                 LookupsPerUs(static_cast<const unsigned char *>(pMap), size_t(tSize) / 19, nWork));
+                std::printf("lean GetByID-shaped lookups:         %6.2f M/s\n",
+                            LeanGetByIDPerUs(static_cast<const unsigned char *>(pMap), size_t(tSize) / 19));
                 munmap(pMap, size_t(tSize));
             }
         }
