@@ -214,9 +214,9 @@ void CPeptideDatReaderBase::_ReadRecord(const char *szFamily, bool bEx, uint32_t
         const uint32_t tSpan = (tBefore + 1 + tAfter) * static_cast<uint32_t>(tSize);
         if (const unsigned char *pSpan = _PeekDat(tDatNum, tOffset - tBefore * tSize, tSpan)) {
             // A mapped file: checked in place, and nothing kept for a walk (a read costs no more).
+            m_tSpanSQID = UINT32_MAX;
             _CheckNeighbours(pSpan, tBefore, tAfter, tSQID);
             std::memcpy(p, pSpan + tBefore * tSize, tSize);
-            m_tSpanSQID = UINT32_MAX;
             m_tReadDat = tDatNum;
             return;
         }
