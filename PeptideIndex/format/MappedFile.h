@@ -38,14 +38,14 @@ public:
     size_t Size() const { return m_tSize; }
     // The view itself (Size() bytes), valid until Release or the next Map.
     const unsigned char *Data() const { return m_pData; }
-    // Copies tSize bytes at tOffset; false, copying nothing, unless all lie inside.
     // The tSize bytes at tOffset in place, or null when they pass the end.
     const unsigned char *Peek(uint64_t tOffset, size_t tSize) const
     {
         if (!m_bMapped || tOffset > m_tSize || tSize > m_tSize - tOffset)
             return nullptr;
-        return reinterpret_cast<const unsigned char *>(m_pData) + tOffset;
+        return m_pData + tOffset;
     }
+    // Copies tSize bytes at tOffset; false, copying nothing, unless all lie inside.
     bool CopyOut(uint64_t tOffset, unsigned char *p, size_t tSize) const
     {
         if (!m_bMapped || tOffset > m_tSize || tSize > m_tSize - tOffset)
