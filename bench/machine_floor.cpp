@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <peptideindex/common/HugePages.h>
+#include <peptideindex/format/IndexRecordIO.h>
 
 namespace {
 
@@ -64,81 +65,88 @@ double DependentLoadNs(size_t tMB, bool bHuge)
     return ns;
 }
 
-// Independent lookups shaped like a mapped GetByID: a 19-byte record at random in
-// the mapped file, then a load in a 10-MB store (2-MB pages) at the place the record
-// gives, then about nWork instructions that wait on neither. The processor overlaps
-// one lookup's two misses with the next lookup's only while both fit the window of
-// instructions it keeps in flight: millions of lookups a second as the work grows.
-double LookupsPerUs(const unsigned char *pFile, size_t tRecords, int nWork)
+// What the lookups below read: a range file's records (mapped) and a 10-MB store of
+// letters on 2-MB pages, with identifiers at random whose neighbours exist.
+struct CLookupSetup {
+    const unsigned char *pFile;
+    size_t tRecords;
+    static constexpr size_t STORE = size_t(10) << 20;
+    char *pStore = nullptr;
+    std::vector<uint32_t> vtID;
+
+    CLookupSetup(const unsigned char *p, size_t n) : pFile(p), tRecords(n)
+    {
+        pStore = n >= 3 ? Fresh(STORE, true) : nullptr;
+        if (!pStore)
+            return;
+        for (size_t i = 0; i < STORE; ++i)
+            pStore[i] = static_cast<char>('A' + i % 20);
+        std::mt19937 rng(3);
+        vtID.resize(2000000);
+        for (uint32_t &t : vtID)
+            t = 1 + rng() % (n - 2);
+    }
+    ~CLookupSetup()
+    {
+        if (pStore)
+            munmap(pStore, STORE);
+    }
+    CLookupSetup(const CLookupSetup &) = delete;
+    CLookupSetup &operator=(const CLookupSetup &) = delete;
+    const unsigned char *Record(uint32_t t) const { return pFile + size_t(t) * PeptideIndex::PEP_EX_RECORD_SIZE; }
+    // The store's letters at the place a record gives (kept inside the store).
+    const char *Letters(uint32_t tPos) const { return pStore + tPos % (STORE - 128); }
+};
+
+// Independent lookups shaped like a mapped GetByID: a record at random, then a load
+// in the store at the place the record gives, then about nWork instructions that wait
+// on neither. The processor overlaps one lookup's two misses with the next lookup's
+// only while both fit the window of instructions it keeps in flight: millions of
+// lookups a second as the work grows.
+double LookupsPerUs(const CLookupSetup &setup, int nWork)
 {
-    const size_t tStore = size_t(10) << 20;
-    char *pStore = Fresh(tStore, true);
-    if (!pStore)
-        return -1;
-    std::memset(pStore, 'A', tStore);
-    std::mt19937 rng(3);
-    std::vector<uint32_t> vtID(2000000);
-    for (uint32_t &t : vtID)
-        t = rng() % tRecords;
     uint64_t s = 0, q = 0;
     const auto t0 = Clock::now();
-    for (uint32_t t : vtID) {
-        uint32_t tPos;
-        std::memcpy(&tPos, pFile + size_t(t) * 19 + 4, 4);
+    for (uint32_t t : setup.vtID) {
         uint64_t w;
-        std::memcpy(&w, pStore + tPos % (tStore - 8), 8);
+        std::memcpy(&w, setup.Letters(PeptideIndex::GetU32LE(setup.Record(t) + 4)), 8);
         s += w;
         for (int k = 0; k < nWork / 4; ++k) { // four instructions a step, a chain of its own
             __asm__ volatile("" : "+r"(q));
             q += uint64_t(k);
         }
     }
-    const double lfNs = NsSince(t0, vtID.size());
+    const double lfNs = NsSince(t0, setup.vtID.size());
     std::printf("%s", s + q == 42 ? " " : "");
-    munmap(pStore, tStore);
     return 1000 / lfNs;
 }
 
 // The same lookups doing what a GetByID(_PEP_SQ_EX&) must, written lean: the record
 // and its neighbours' masses in order, its letters copied into a string and weighed
 // residue by residue (about 150 instructions for 23 letters).
-double LeanGetByIDPerUs(const unsigned char *pFile, size_t tRecords)
+double LeanGetByIDPerUs(const CLookupSetup &setup)
 {
-    const size_t tStore = size_t(10) << 20;
-    char *pStore = Fresh(tStore, true);
-    if (!pStore || tRecords < 3)
-        return -1;
-    for (size_t i = 0; i < tStore; ++i)
-        pStore[i] = static_cast<char>('A' + i % 20);
+    using PeptideIndex::GetU32LE;
+    using PeptideIndex::PEP_EX_RECORD_SIZE;
     uint32_t atWeight[256];
     for (uint32_t i = 0; i < 256; ++i)
         atWeight[i] = 1000 * i;
-    std::mt19937 rng(4);
-    std::vector<uint32_t> vtID(2000000);
-    for (uint32_t &t : vtID)
-        t = 1 + rng() % (tRecords - 2);
     std::string str;
     uint64_t tBad = 0;
     const auto t0 = Clock::now();
-    for (uint32_t t : vtID) {
-        const unsigned char *r = pFile + size_t(t) * 19;
-        uint32_t tBefore, tMass, tAfter, tPos;
-        std::memcpy(&tBefore, r - 19, 4);
-        std::memcpy(&tMass, r, 4);
-        std::memcpy(&tAfter, r + 19, 4);
-        std::memcpy(&tPos, r + 4, 4);
-        const unsigned tLen = 8 + (r[16] & 31);
-        tBad += (tBefore > tMass) | (tMass > tAfter);
-        const char *pSQ = pStore + tPos % (tStore - 64);
-        str.assign(pSQ, tLen);
+    for (uint32_t t : setup.vtID) {
+        const unsigned char *r = setup.Record(t);
+        const uint32_t tMass = GetU32LE(r);
+        tBad += (GetU32LE(r - PEP_EX_RECORD_SIZE) > tMass) | (tMass > GetU32LE(r + PEP_EX_RECORD_SIZE));
+        const unsigned tLen = 8 + (r[16] & 31); // a length the lookups spread over 8-39
+        str.assign(setup.Letters(GetU32LE(r + 4)), tLen);
         uint64_t tSum = 0;
         for (char c : str)
             tSum += atWeight[static_cast<unsigned char>(c)];
         tBad += tSum == tMass;
     }
-    const double lfNs = NsSince(t0, vtID.size());
+    const double lfNs = NsSince(t0, setup.vtID.size());
     std::printf("%s", tBad == 42 ? " " : "");
-    munmap(pStore, tStore);
     return 1000 / lfNs;
 }
 
@@ -178,11 +186,16 @@ int main(int argc, char **argv)
             std::printf("57-byte pread at random:             %6.0f ns%s\n", NsSince(t0, N), tSum ? "" : "!");
             void *pMap = mmap(nullptr, size_t(tSize), PROT_READ, MAP_SHARED, fd, 0);
             if (pMap != MAP_FAILED) {
-                for (int nWork : {0, 100, 200, 400, 800})
-                    std::printf("lookups, ~%3d instructions each:    %6.2f M/s\n", nWork,
-                                LookupsPerUs(static_cast<const unsigned char *>(pMap), size_t(tSize) / 19, nWork));
-                std::printf("lean GetByID-shaped lookups:         %6.2f M/s\n",
-                            LeanGetByIDPerUs(static_cast<const unsigned char *>(pMap), size_t(tSize) / 19));
+                {
+                    const CLookupSetup setup(static_cast<const unsigned char *>(pMap),
+                                             size_t(tSize) / PeptideIndex::PEP_EX_RECORD_SIZE);
+                    if (setup.pStore) {
+                        for (int nWork : {0, 100, 200, 400, 800})
+                            std::printf("lookups, ~%3d instructions each:    %6.2f M/s\n", nWork,
+                                        LookupsPerUs(setup, nWork));
+                        std::printf("lean GetByID-shaped lookups:         %6.2f M/s\n", LeanGetByIDPerUs(setup));
+                    }
+                }
                 munmap(pMap, size_t(tSize));
             }
         }
