@@ -41,14 +41,12 @@ public:
     // The tSize bytes at tOffset in place, or null when they pass the end.
     const unsigned char *Peek(uint64_t tOffset, size_t tSize) const
     {
-        if (!m_bMapped || tOffset > m_tSize || tSize > m_tSize - tOffset)
-            return nullptr;
-        return m_pData + tOffset;
+        return _Holds(tOffset, tSize) ? m_pData + tOffset : nullptr;
     }
     // Copies tSize bytes at tOffset; false, copying nothing, unless all lie inside.
     bool CopyOut(uint64_t tOffset, unsigned char *p, size_t tSize) const
     {
-        if (!m_bMapped || tOffset > m_tSize || tSize > m_tSize - tOffset)
+        if (!_Holds(tOffset, tSize))
             return false;
         if (tSize)
             std::memcpy(p, m_pData + tOffset, tSize);
@@ -56,6 +54,11 @@ public:
     }
 
 private:
+    // Whether the view holds all tSize bytes at tOffset.
+    bool _Holds(uint64_t tOffset, size_t tSize) const
+    {
+        return m_bMapped && tOffset <= m_tSize && tSize <= m_tSize - tOffset;
+    }
     struct CUnmap {
         void operator()(ACE_Mem_Map *pMap) const;
     };
