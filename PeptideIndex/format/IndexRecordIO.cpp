@@ -2,6 +2,52 @@
 
 namespace PeptideIndex {
 
+namespace {
+
+template <class Rec>
+void EncodeEx(const Rec &stPep, unsigned char *p)
+{
+    PutU32LE(p, stPep.tMass);
+    PutU32LE(p + 4, stPep.tPos);
+    PutU32LE(p + 8, stPep.tProID);
+    PutU32LE(p + 12, stPep.tInvertedFilesPos);
+    p[16] = stPep.cLen;
+    p[17] = stPep.cMiss;
+    p[18] = stPep.cDatNum;
+}
+
+} // namespace
+
+void EncodePepInfoEx(const _PEP_INFO_EX &stPep, unsigned char *p) { EncodeEx(stPep, p); }
+void EncodePepInfoEx(const _PEP_INFO_EX_TAG &stPep, unsigned char *p) { EncodeEx(stPep, p); }
+
+void DecodePepInfoEx(const unsigned char *p, _PEP_INFO_EX &stPep)
+{
+    stPep.tMass = GetU32LE(p);
+    stPep.tPos = GetU32LE(p + 4);
+    stPep.tProID = GetU32LE(p + 8);
+    stPep.tInvertedFilesPos = GetU32LE(p + 12);
+    stPep.cLen = p[16];
+    stPep.cMiss = p[17];
+    stPep.cDatNum = p[18];
+}
+
+void EncodePepInfo(const _PEP_INFO &stPep, unsigned char *p)
+{
+    PutU32LE(p, stPep.tMass);
+    PutU32LE(p + 4, stPep.tPos);
+    p[8] = stPep.cLen;
+    p[9] = stPep.cMiss;
+}
+
+void DecodePepInfo(const unsigned char *p, _PEP_INFO &stPep)
+{
+    stPep.tMass = GetU32LE(p);
+    stPep.tPos = GetU32LE(p + 4);
+    stPep.cLen = p[8];
+    stPep.cMiss = p[9];
+}
+
 void AppendPepInfoEx(std::vector<unsigned char> &vcBuf, const _PEP_INFO_EX &stPep)
 {
     vcBuf.resize(vcBuf.size() + PEP_EX_RECORD_SIZE);

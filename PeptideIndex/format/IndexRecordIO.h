@@ -32,47 +32,12 @@ inline uint32_t GetU32LE(const unsigned char *p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// Buffer forms: p points at one whole record. Inline: a build encodes every
-// record it writes, a lookup decodes each record it answers from.
-template <class Rec> void PutPepInfoEx(const Rec &stPep, unsigned char *p)
-{
-    PutU32LE(p, stPep.tMass);
-    PutU32LE(p + 4, stPep.tPos);
-    PutU32LE(p + 8, stPep.tProID);
-    PutU32LE(p + 12, stPep.tInvertedFilesPos);
-    p[16] = stPep.cLen;
-    p[17] = stPep.cMiss;
-    p[18] = stPep.cDatNum;
-}
-inline void EncodePepInfoEx(const _PEP_INFO_EX &stPep, unsigned char *p) { PutPepInfoEx(stPep, p); }
-inline void EncodePepInfoEx(const _PEP_INFO_EX_TAG &stPep, unsigned char *p) { PutPepInfoEx(stPep, p); } // lfTag is not stored
-
-inline void DecodePepInfoEx(const unsigned char *p, _PEP_INFO_EX &stPep)
-{
-    stPep.tMass = GetU32LE(p);
-    stPep.tPos = GetU32LE(p + 4);
-    stPep.tProID = GetU32LE(p + 8);
-    stPep.tInvertedFilesPos = GetU32LE(p + 12);
-    stPep.cLen = p[16];
-    stPep.cMiss = p[17];
-    stPep.cDatNum = p[18];
-}
-
-inline void EncodePepInfo(const _PEP_INFO &stPep, unsigned char *p)
-{
-    PutU32LE(p, stPep.tMass);
-    PutU32LE(p + 4, stPep.tPos);
-    p[8] = stPep.cLen;
-    p[9] = stPep.cMiss;
-}
-
-inline void DecodePepInfo(const unsigned char *p, _PEP_INFO &stPep)
-{
-    stPep.tMass = GetU32LE(p);
-    stPep.tPos = GetU32LE(p + 4);
-    stPep.cLen = p[8];
-    stPep.cMiss = p[9];
-}
+// Buffer forms: p points at one whole record.
+void EncodePepInfoEx(const _PEP_INFO_EX &stPep, unsigned char *p);
+void EncodePepInfoEx(const _PEP_INFO_EX_TAG &stPep, unsigned char *p); // lfTag is not stored
+void DecodePepInfoEx(const unsigned char *p, _PEP_INFO_EX &stPep);
+void EncodePepInfo(const _PEP_INFO &stPep, unsigned char *p);
+void DecodePepInfo(const unsigned char *p, _PEP_INFO &stPep);
 
 // Appending forms for batched writes.
 void AppendPepInfoEx(std::vector<unsigned char> &vcBuf, const _PEP_INFO_EX &stPep);

@@ -178,14 +178,24 @@ void CPeptideDatReaderBase::_Diagnose(const char *szWhat, uint32_t tSQID) const
     std::cout << "m_metaReader.GetMetaHead().tUniquePepSQNum" << _PepNum() << std::endl;
 }
 
-void CPeptideDatReaderBase::_FailLocate(uint32_t tSQID) const
+uint32_t CPeptideDatReaderBase::_Locate(uint32_t tSQID, uint32_t &tRecord) const
 {
+    uint32_t k = tSQID;
+    const std::vector<_META_ITEM> &vstItems = m_metaReader.GetMetaItems();
+    for (uint32_t i = 0; i < vstItems.size(); ++i) {
+        if (k < vstItems[i].tUniquePepSQNum) {
+            tRecord = k;
+            return i;
+        }
+        k -= vstItems[i].tUniquePepSQNum;
+    }
+    // The head counts more peptides than the items hold: a damaged meta file.
     _Fail("GetByID", "Identifier lies in no dat file!",
           {ErrNum("tSQID = ", tSQID), ErrNum("tIdxNum = ", m_metaReader.GetMetaHead().tIdxNum)});
 }
 
-template <bool bEx, bool bNeighbours>
-void CPeptideDatReaderBase::_ReadRecord(const char *szFamily, uint32_t tSQID, unsigned char *p)
+void CPeptideDatReaderBase::_ReadRecord(const char *szFamily, bool bEx, uint32_t tSQID, unsigned char *p,
+                                        bool bNeighbours)
 {
     if (!m_bOpen)
         _Fail("GetByID", "Reader is not open!", {ErrNum("tSQID = ", tSQID)});
@@ -196,7 +206,7 @@ void CPeptideDatReaderBase::_ReadRecord(const char *szFamily, uint32_t tSQID, un
     const uint32_t tDatNum = _Locate(tSQID, tRecord);
     const size_t tSize = bEx ? _GetstPep2ProSize() : _GetstPepSize();
     const uint64_t tOffset = bEx ? _GetPep2ProPosByID(tRecord) : _GetPepPosByID(tRecord);
-    if constexpr (bNeighbours) {
+    if (bNeighbours) {
         // One read of the record and those beside it in its file: a peptide is
         // returned only from a record whose mass lies between theirs.
         const uint32_t tBefore = tRecord > 0 ? 1 : 0;
@@ -268,7 +278,7 @@ void CPeptideDatReaderBase::_LoadWeights()
     m_vtWeight.clear();
     std::vector<uint32_t> vt;
     if (m_settings.ResidueMassUnits(vt))
-        m_vtWeight.assign(vt.begin(), vt.end());
+        m_vtWeight.swap(vt);
 }
 
 void CPeptideDatReaderBase::_LoadMissLimit()
@@ -280,15 +290,16 @@ void CPeptideDatReaderBase::_LoadMissLimit()
     m_nMaxMiss = !str.empty() && *pEnd == '\0' && ul <= 127 ? static_cast<int>(ul) : -1;
 }
 
-void CPeptideDatReaderBase::_FailLength(uint32_t tPos, unsigned char cLen, unsigned char cMiss) const
+void CPeptideDatReaderBase::_CheckLength(uint32_t tPos, unsigned char cLen, unsigned char cMiss) const
 {
     const _META_HEAD &stHead = m_metaReader.GetMetaHead();
     if (cLen < stHead.tMinLength || (stHead.tMaxLength && cLen > stHead.tMaxLength))
         _Fail("GetByID", "Peptide length lies outside the index's length window!",
               {ErrNum("tPos = ", tPos), ErrNum("cLen = ", cLen), ErrNum("tMinLength = ", stHead.tMinLength),
                ErrNum("tMaxLength = ", stHead.tMaxLength)});
-    _Fail("GetByID", "Missed cleavages exceed the index's limit!",
-          {ErrNum("tPos = ", tPos), ErrNum("cMiss = ", cMiss), ErrNum("missed_cleavages = ", m_nMaxMiss)});
+    if (m_nMaxMiss >= 0 && cMiss > m_nMaxMiss)
+        _Fail("GetByID", "Missed cleavages exceed the index's limit!",
+              {ErrNum("tPos = ", tPos), ErrNum("cMiss = ", cMiss), ErrNum("missed_cleavages = ", m_nMaxMiss)});
 }
 
 void CPeptideDatReaderBase::_CheckWeight(std::string_view svResidues, uint32_t tPos, uint32_t tMass) const
@@ -298,19 +309,16 @@ void CPeptideDatReaderBase::_CheckWeight(std::string_view svResidues, uint32_t t
     // Integer units: the adds do not wait on each other's rounding. The table's
     // masses are recorded to 1e-5 Da and the stored mass is rounded to it: half
     // a unit per residue and one for the mass, no more.
-    const uint64_t *pWeight = m_vtWeight.data();
+    const uint32_t *pWeight = m_vtWeight.data();
     const unsigned char *p = reinterpret_cast<const unsigned char *>(svResidues.data());
     const size_t n = svResidues.size();
-    // Four residues a step on two sums, each weight added straight from the table:
-    // fewer instructions wait on the letters' load, so the next lookup's reads can
-    // start beside it.
+    // Four residues a step on two sums: fewer instructions wait on the letters' load,
+    // so the next lookup's reads can start beside it.
     uint64_t tSum = 0, tSum2 = 0;
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        tSum += pWeight[p[i]];
-        tSum2 += pWeight[p[i + 1]];
-        tSum += pWeight[p[i + 2]];
-        tSum2 += pWeight[p[i + 3]];
+        tSum += uint64_t(pWeight[p[i]]) + pWeight[p[i + 1]];
+        tSum2 += uint64_t(pWeight[p[i + 2]]) + pWeight[p[i + 3]];
     }
     for (; i < n; ++i)
         tSum += pWeight[p[i]];
@@ -343,7 +351,7 @@ bool CPeptideDatReaderBase::GetByID(_PEP_INFO &stPep, uint32_t tSQID)
         return false;
     }
     unsigned char ac[PEP_RECORD_SIZE];
-    _ReadRecord<false, false>("PEP_INFO", tSQID, ac);
+    _ReadRecord("PEP_INFO", false, tSQID, ac);
     DecodePepInfo(ac, stPep);
     return true;
 }
@@ -355,9 +363,14 @@ bool CPeptideDatReaderBase::GetByID(_PEP_INFO_EX &stPep, uint32_t tSQID)
         return false;
     }
     unsigned char ac[PEP_EX_RECORD_SIZE];
-    _ReadRecord<true, false>("PEP_INFO_EX", tSQID, ac);
+    _ReadRecord("PEP_INFO_EX", true, tSQID, ac);
     DecodePepInfoEx(ac, stPep);
     return true;
+}
+
+double CPeptideDatReaderBase::_Mass(uint32_t tMass) const
+{
+    return static_cast<double>(tMass) / static_cast<double>(m_metaReader.GetMetaHead().tMultiplier);
 }
 
 bool CPeptideDatReaderBase::GetByID(_PEP_SQ &stPep, uint32_t tSQID)
@@ -370,7 +383,7 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ &stPep, uint32_t tSQID)
     auto fnContext = [&](CErrInfo &err) { err.Append(ErrNum("tSQID = ", tSQID)); };
     return GuardErr(m_szClass, "GetByID", "PEP_SQ", "Caught an unkown exception(PEP_SQ)!", fnContext, [&] {
         unsigned char ac[PEP_RECORD_SIZE];
-        _ReadRecord<false, true>("PEP_INFO", tSQID, ac);
+        _ReadRecord("PEP_INFO", false, tSQID, ac, true);
         _PEP_INFO stInfo;
         DecodePepInfo(ac, stInfo);
         // The fetch refuses residues that cross a protein's end; an empty peptide it would return.
@@ -398,7 +411,7 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ_EX &stPep, uint32_t tSQID)
     return GuardErr(m_szClass, "GetByID", "PEP_SQ_EX", "Caught an unkown exception(PEP_SQ_EX)!", fnContext, [&] {
         m_tLastSQID = UINT32_MAX;
         unsigned char ac[PEP_EX_RECORD_SIZE];
-        _ReadRecord<true, true>("PEP_INFO_EX", tSQID, ac);
+        _ReadRecord("PEP_INFO_EX", true, tSQID, ac, true);
         _PEP_INFO_EX stInfo;
         DecodePepInfoEx(ac, stInfo);
         const size_t tSQPos = _CheckRecord(stInfo);
@@ -548,6 +561,15 @@ void CPeptideDatReaderBase::_PrepareMassSample()
     // Left uninitialised: only the buckets read are touched (4 bytes a peptide at most).
     if (m_bKeepBuckets)
         m_pKeptMass.reset(new uint32_t[tNum]);
+}
+
+void CPeptideDatReaderBase::_CheckNeighbours(const unsigned char *pSpan, uint32_t tBefore, uint32_t tAfter,
+                                             uint32_t tSQID) const
+{
+    const size_t tRec = _RecordSize();
+    const uint32_t tMass = GetU32LE(pSpan + tBefore * tRec); // tMass leads the record
+    if ((tBefore && GetU32LE(pSpan) > tMass) || (tAfter && GetU32LE(pSpan + (tBefore + 1) * tRec) < tMass))
+        _FailMassOrder("GetByID", tSQID);
 }
 
 uint32_t CPeptideDatReaderBase::GetIDByMass(uint32_t tMass)

@@ -137,24 +137,16 @@ protected:
 private:
     CIndexSettings m_settings;
     // Residue masses the index was weighed with, in mass units by byte (from
-    // its settings), 64 bits each so that a weight adds to the sum in one
-    // instruction; empty when it does not record them.
-    std::vector<uint64_t> m_vtWeight;
+    // its settings); empty when it does not record them.
+    std::vector<uint32_t> m_vtWeight;
     // Missed cleavages the index was built with (from its settings); -1 when it
     // does not record them.
     int m_nMaxMiss = -1;
     void _LoadMissLimit();
     // Fails unless a peptide's length lies in the index's length window and,
     // where the index records its settings, its missed cleavages lie within
-    // the limit. Inline, its failure apart: every peptide fetched passes it.
-    void _CheckLength(uint32_t tPos, unsigned char cLen, unsigned char cMiss) const
-    {
-        const _META_HEAD &stHead = m_metaReader.GetMetaHead();
-        if (cLen < stHead.tMinLength || (stHead.tMaxLength && cLen > stHead.tMaxLength) ||
-            (m_nMaxMiss >= 0 && cMiss > m_nMaxMiss))
-            _FailLength(tPos, cLen, cMiss);
-    }
-    [[noreturn]] void _FailLength(uint32_t tPos, unsigned char cLen, unsigned char cMiss) const;
+    // the limit.
+    void _CheckLength(uint32_t tPos, unsigned char cLen, unsigned char cMiss) const;
     // Fails unless the residues fetched for a record weigh its stored mass
     // (where the index records its masses).
     void _CheckWeight(std::string_view svResidues, uint32_t tPos, uint32_t tMass) const;
@@ -171,33 +163,12 @@ private:
     // Writes the two out-of-range lines; szWhat follows "Class::".
     void _Diagnose(const char *szWhat, uint32_t tSQID) const;
     // Dat file and record number of a valid identifier.
-    uint32_t _Locate(uint32_t tSQID, uint32_t &tRecord) const
-    {
-        uint32_t k = tSQID;
-        const std::vector<_META_ITEM> &vstItems = m_metaReader.GetMetaItems();
-        for (uint32_t i = 0; i < vstItems.size(); ++i) {
-            if (k < vstItems[i].tUniquePepSQNum) {
-                tRecord = k;
-                return i;
-            }
-            k -= vstItems[i].tUniquePepSQNum;
-        }
-        _FailLocate(tSQID);
-    }
-    // The head counts more peptides than the items hold: a damaged meta file.
-    [[noreturn]] void _FailLocate(uint32_t tSQID) const;
-    // bEx: an extended record. bNeighbours: read with the records beside it in
-    // its file, failing unless its mass lies between theirs. A template, so each
-    // lookup's form is compiled without the others' branches.
-    template <bool bEx, bool bNeighbours> void _ReadRecord(const char *szFamily, uint32_t tSQID, unsigned char *p);
+    uint32_t _Locate(uint32_t tSQID, uint32_t &tRecord) const;
+    // bNeighbours: read with the records beside it in its file, failing unless
+    // its mass lies between theirs.
+    void _ReadRecord(const char *szFamily, bool bEx, uint32_t tSQID, unsigned char *p, bool bNeighbours = false);
     // pSpan: tBefore (0 or 1) records, the one read, tAfter (0 or 1) records.
-    void _CheckNeighbours(const unsigned char *pSpan, uint32_t tBefore, uint32_t tAfter, uint32_t tSQID) const
-    {
-        const size_t tRec = _RecordSize();
-        const uint32_t tMass = GetU32LE(pSpan + tBefore * tRec); // tMass leads the record
-        if ((tBefore && GetU32LE(pSpan) > tMass) || (tAfter && GetU32LE(pSpan + (tBefore + 1) * tRec) < tMass))
-            _FailMassOrder("GetByID", tSQID);
-    }
+    void _CheckNeighbours(const unsigned char *pSpan, uint32_t tBefore, uint32_t tAfter, uint32_t tSQID) const;
     // Fails unless an extended record describes a peptide of its protein in the
     // dat file it was read from; returns the protein's GetProteinSQPos.
     size_t _CheckRecord(const _PEP_INFO_EX &stInfo) const;
@@ -233,10 +204,7 @@ private:
     uint32_t m_tSpanSQID = UINT32_MAX;
     uint32_t m_tSpanBefore = 0;
     unsigned char m_acSpan[3 * PEP_EX_RECORD_SIZE];
-    double _Mass(uint32_t tMass) const
-    {
-        return static_cast<double>(tMass) / static_cast<double>(m_metaReader.GetMetaHead().tMultiplier);
-    }
+    double _Mass(uint32_t tMass) const;
     // Masses of identifiers [tFirst, tFirst + tCount), one read per dat file touched.
     void _ReadMassesFromFiles(uint32_t tFirst, uint32_t tCount, std::vector<uint32_t> &vtMass);
     // First identifier whose mass is >= tTarget (bUpper: > tTarget), or the
