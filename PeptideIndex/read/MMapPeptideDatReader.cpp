@@ -61,18 +61,21 @@ void CMMapPeptideDatReader::_MapDatFile(uint32_t tDatNum)
     ++m_tDatMapCount;
 }
 
-bool CMMapPeptideDatReader::_ReadDat(uint32_t tDatNum, uint64_t tOffset, unsigned char *p, size_t tSize)
+const CMappedFile &CMMapPeptideDatReader::_CurrentDat(uint32_t tDatNum)
 {
     MapDatFile(tDatNum);
     m_tCurDatNum = tDatNum;
-    return m_datMap.CopyOut(tOffset, p, tSize);
+    return m_datMap;
+}
+
+bool CMMapPeptideDatReader::_ReadDat(uint32_t tDatNum, uint64_t tOffset, unsigned char *p, size_t tSize)
+{
+    return _CurrentDat(tDatNum).CopyOut(tOffset, p, tSize);
 }
 
 const unsigned char *CMMapPeptideDatReader::_PeekDat(uint32_t tDatNum, uint64_t tOffset, size_t tSize)
 {
-    MapDatFile(tDatNum);
-    m_tCurDatNum = tDatNum;
-    return m_datMap.Peek(tOffset, tSize);
+    return _CurrentDat(tDatNum).Peek(tOffset, tSize);
 }
 
 bool CMMapPeptideDatReader::GetByID(_PEP_INFO &stPep, uint32_t tSQID)

@@ -44,6 +44,8 @@ private:
     // MapDatFile's work when the file is not the mapped one; kept apart so the
     // check per read stays a comparison.
     void _MapDatFile(uint32_t tDatNum);
+    // The records file of tDatNum, mapped and marked current: what each record read starts with.
+    const CMappedFile &_CurrentDat(uint32_t tDatNum);
 
     uint32_t m_tCurDatNum = NO_DAT;
     CMappedFile m_datMap; // one peptide file is mapped at a time
