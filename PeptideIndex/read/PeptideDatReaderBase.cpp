@@ -310,19 +310,9 @@ void CPeptideDatReaderBase::_CheckWeight(std::string_view svResidues, uint32_t t
     // masses are recorded to 1e-5 Da and the stored mass is rounded to it: half
     // a unit per residue and one for the mass, no more.
     const uint32_t *pWeight = m_vtWeight.data();
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(svResidues.data());
-    const size_t n = svResidues.size();
-    // Four residues a step on two sums: fewer instructions wait on the letters' load,
-    // so the next lookup's reads can start beside it.
-    uint64_t tSum = 0, tSum2 = 0;
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        tSum += uint64_t(pWeight[p[i]]) + pWeight[p[i + 1]];
-        tSum2 += uint64_t(pWeight[p[i + 2]]) + pWeight[p[i + 3]];
-    }
-    for (; i < n; ++i)
-        tSum += pWeight[p[i]];
-    tSum += tSum2;
+    uint64_t tSum = 0;
+    for (char c : svResidues)
+        tSum += pWeight[static_cast<unsigned char>(c)];
     const uint64_t tDiff = tSum > tMass ? tSum - tMass : tMass - tSum;
     if (2 * tDiff > svResidues.size() + 1)
         _FailWeight(svResidues, tPos, tMass, tSum);
