@@ -408,11 +408,8 @@ bool CPeptideDatReaderBase::GetByID(_PEP_SQ_EX &stPep, uint32_t tSQID)
         _CheckLength(stInfo.tPos, stInfo.cLen, stInfo.cMiss); // the mark is cleared here
         if (m_bSQEX)
             m_pRandomSQReader->ReadProteinPepSQEX(stPep.strSQ, stInfo.tProID, stInfo.tPos - tSQPos, stInfo.cLen);
-        else if (stInfo.tPos + size_t(stInfo.cLen) <= m_pProPos[stInfo.tProID + 1])
-            // Within its protein's residues, so no gap byte inside: copied without the store's search for one.
-            stPep.strSQ.assign(m_pRandomSQReader->GetSQBuffer() + stInfo.tPos, stInfo.cLen);
         else
-            m_pRandomSQReader->ReadPepSQ(stPep.strSQ, stInfo.tPos, stInfo.cLen); // refuses it
+            m_pRandomSQReader->ReadPepSQ(stPep.strSQ, stInfo.tPos, stInfo.cLen);
         _CheckWeight(_Residues(stPep.strSQ, stInfo.cLen), stInfo.tPos, stInfo.tMass);
         stPep.dfMass = _Mass(stInfo.tMass);
         stPep.tInvertedFilesPos = stInfo.tInvertedFilesPos;
